@@ -1,0 +1,33 @@
+#pragma once
+// Every scene object and component owns a life slot. A Ref keeps the slot and its generation, so it reads
+// false once the target is destroyed, even after the memory is reused. Main thread only.
+#include <cstdint>
+
+namespace cattery {
+
+struct LifeId {
+    uint32_t slot = 0;
+    uint32_t gen = 0;
+    bool operator==(const LifeId&) const = default;
+};
+
+namespace lives {
+LifeId Acquire();
+void Release(LifeId id);
+bool Alive(LifeId id);
+}  // namespace lives
+
+class Object {
+public:
+    Object() : life_(lives::Acquire()) {}
+    virtual ~Object() { lives::Release(life_); }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    LifeId life() const { return life_; }
+
+private:
+    LifeId life_;
+};
+
+}  // namespace cattery

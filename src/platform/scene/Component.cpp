@@ -1,0 +1,66 @@
+#include "platform/scene/Component.h"
+
+#include "platform/core/Log.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/TypeInfo.h"
+#include "platform/time/Time.h"
+
+namespace cattery {
+
+Transform& Component::transform() const { return object_->transform(); }
+Scene& Component::scene() const { return object_->scene(); }
+const std::string& Component::name() const { return object_->name; }
+const std::string& Component::tag() const { return object_->tag; }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy() && live_; }
+
+void Component::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (!object_->live() || destroying_) return;
+    if (e) {
+        if (object_->activeInHierarchy() && !live_) scene().ComponentEnabled(*this);
+    } else if (live_) {
+        scene().ComponentDisabled(*this, false);
+    }
+}
+
+void Component::ScheduleInvoke(const MethodKey& key, MethodKey::Trampoline fn, double delay, double period) {
+    scene().invokes_.Add(this, key, fn, Time::frameTime() + delay, period);
+}
+
+bool Component::IsInvokingKey(const MethodKey& key) const { return scene().invokes_.IsPending(this, key); }
+bool Component::IsInvoking() const { return scene().invokes_.IsPending(this); }
+void Component::CancelInvoke() { scene().invokes_.Cancel(this); }
+void Component::CancelInvokeKey(const MethodKey& key) { scene().invokes_.Cancel(this, key); }
+
+bool Component::Invoke(const std::string& methodName, float seconds) {
+    const MethodInfo* m = type_ ? type_->FindMethod(methodName) : nullptr;
+    if (!m) {
+        Log::Error("Invoke: {} has no method \"{}\"", type_ ? type_->name : std::string("component"), methodName);
+        return false;
+    }
+    ScheduleInvoke(m->key, m->call, seconds, -1.0);
+    return true;
+}
+
+bool Component::CancelInvoke(const std::string& methodName) {
+    const MethodInfo* m = type_ ? type_->FindMethod(methodName) : nullptr;
+    if (!m) return false;
+    CancelInvokeKey(m->key);
+    return true;
+}
+
+RoutineHandle Component::StartRoutine(Routine r) {
+    if (!object_->live() || !object_->activeInHierarchy() || destroying_) {
+        Log::Warning("timed sequence not started: \"{}\" is inactive", object_->Path());
+        return {};
+    }
+    return scene().routines_.Start(this, std::move(r), Time::frameCount());
+}
+
+void Component::StopRoutine(RoutineHandle h) { scene().routines_.Stop(this, h); }
+void Component::StopAllRoutines() { scene().routines_.Stop(this); }
+
+}  // namespace cattery

@@ -1,0 +1,40 @@
+#pragma once
+// A list of bound calls, as a button's onClick: each entry names a component and one of its
+// registered methods. Targets that are gone are skipped.
+#include <string>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/scene/Component.h"
+#include "platform/time/MethodKey.h"
+
+namespace cattery {
+
+struct EventCall {
+    Ref<Component> target;
+    MethodKey key;
+    MethodKey::Trampoline call = nullptr;
+    std::string methodName;  // for debug views and dumps
+};
+
+class Event {
+public:
+    std::vector<EventCall> calls;
+
+    template <class T>
+    void AddListener(T* target, void (T::*method)(), std::string name = {}) {
+        calls.push_back({Ref<Component>(static_cast<Component*>(target)), MethodKey::Of(method),
+                         &MethodKey::Call<T>, std::move(name)});
+    }
+    void Invoke() const {
+        // A call may change the list (a button rebinding itself); run over a copy of the targets.
+        const size_t n = calls.size();
+        for (size_t i = 0; i < n && i < calls.size(); ++i) {
+            const EventCall c = calls[i];
+            if (c.target && c.call) c.call(c.target.get(), c.key);
+        }
+    }
+    size_t size() const { return calls.size(); }
+};
+
+}  // namespace cattery

@@ -1,0 +1,132 @@
+#pragma once
+// A scene owns its objects and runs the frame in the engine's order:
+//   pending Starts → fixed steps (FixedUpdate → systems' FixedStep: physics and triggers) → Update →
+//   due delayed calls → due timed sequences → tweens → LateUpdate → systems' Render → destroys.
+// The frame driver commits the store after RunFrame.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/routine/RoutineScheduler.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/SceneSystem.h"
+#include "platform/scene/Template.h"
+#include "platform/time/InvokeScheduler.h"
+
+namespace cattery {
+
+class TweenManager;
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The running scene: set by the frame driver, read by code that has no component at hand.
+    static Scene* Current() { return current_; }
+    static void SetCurrent(Scene* s) { current_ = s; }
+
+    std::string name;
+
+    // A new, empty, active object; live at once unless the scene is a template holder or loader staging.
+    SceneObject* CreateObject(std::string objName, Transform* parent = nullptr, bool live = true);
+
+    // Copies a template (or any object) with its children and components; references inside the copy
+    // point into the copy. Awake and OnEnable of the new active objects run before it returns.
+    SceneObject* Instantiate(const Template& t, Transform* parent = nullptr);
+    SceneObject* Instantiate(const SceneObject& original, Transform* parent = nullptr);
+    SceneObject* Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                             Transform* parent = nullptr);
+
+    // Destruction takes effect at the end of the frame; until then the object still answers.
+    void Destroy(SceneObject* obj);
+    void Destroy(SceneObject* obj, float delaySeconds);
+    void Destroy(Component* c);
+
+    SceneObject* FindWithTag(std::string_view tag) const;
+    void FindObjectsWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
+    // "Root/child/grandchild"; inactive objects are found too.
+    SceneObject* Find(std::string_view path) const;
+    template <class T>
+    T* FindObjectOfType() const {
+        for (SceneObject* r : roots_)
+            if (T* t = r->GetComponentInChildren<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+    size_t objectCount() const { return objects_.size(); }
+
+    // Brings staged (non-live) objects to life: Awake and OnEnable in execution order, then Start is queued.
+    void GoLive(const std::vector<SceneObject*>& objects);
+
+    void RunFrame(float dt);
+
+    void AddSystem(SceneSystem* s) { systems_.push_back(s); }
+    void RemoveSystem(SceneSystem* s);
+
+    InvokeScheduler& invokes() { return invokes_; }
+    RoutineScheduler& routines() { return routines_; }
+    TweenManager& tweens() { return *tweens_; }
+
+    // Reserves the per-frame lists so that a steady frame does not allocate.
+    void Reserve(size_t components);
+    size_t updateCount() const { return lists_[0].size(); }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    struct Listed {
+        int order;
+        uint64_t seq;
+        Component* c;
+    };
+
+    void ActivateHierarchy(SceneObject& root);
+    void ComponentEnabled(Component& c);
+    void ComponentDisabled(Component& c, bool objectGoingInactive);
+    void AwakeAndEnable(Component& c);
+    void AddToLists(Component& c);
+    void RemoveFromLists(Component& c);
+    void MergePending();
+    void RunStarts();
+    void RunPhase(int phase);
+    void ProcessDestroys();
+    void DestroyNow(SceneObject& obj);
+    void DestroyComponentNow(Component& c);
+    void CollectSubtree(SceneObject& obj, std::vector<SceneObject*>& out);
+    void Clone(const SceneObject& original, Transform* parent, std::vector<SceneObject*>& made);
+    void RemoveObjectRecord(SceneObject& obj);
+    uint64_t NextSeq() { return ++seq_; }
+
+    static inline Scene* current_ = nullptr;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<SceneObject*> roots_;
+    std::vector<Listed> lists_[3];   // Update, FixedUpdate, LateUpdate; sorted by (order, seq)
+    std::vector<Component*> pendingAdd_;
+    std::vector<Component*> pendingStart_;
+    bool listsHaveHoles_ = false;
+    std::vector<Ref<SceneObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+    struct DelayedDestroy {
+        Ref<SceneObject> obj;
+        double at;
+    };
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<SceneSystem*> systems_;
+    InvokeScheduler invokes_;
+    RoutineScheduler routines_;
+    std::unique_ptr<TweenManager> tweens_;
+    uint64_t seq_ = 0;
+    bool holder_ = false;  // template holder: nothing here ever goes live
+
+    friend class Template;
+};
+
+}  // namespace cattery
