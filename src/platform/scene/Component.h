@@ -61,6 +61,8 @@ public:
     bool isActiveAndEnabled() const;
     // Execution order: lower runs first in every phase and at creation; ties keep creation order.
     int executionOrder() const { return order_; }
+    // Takes effect for components not yet in the phase lists (set it before the object goes live).
+    void SetExecutionOrder(int order) { order_ = order; }
     const TypeInfoBase* typeInfo() const { return type_; }
 
     // Delayed calls; the member pointer is the call's name.

@@ -1,0 +1,42 @@
+#pragma once
+// Random numbers. One seed drives the whole run (`--seed`), so a headless run is reproducible.
+//   Range(int min, int max)      uniform in [min, max)   (max <= min gives min)
+//   Range(float min, float max)  uniform in [min, max]   (both ends included)
+// Generator is a seeded generator object for code that makes its own, seeded for instance from the
+// millisecond tick count.
+#include <cstdint>
+#include <glm/glm.hpp>
+
+namespace cattery {
+
+class Generator {
+public:
+    explicit Generator(uint64_t seed = 0) { Seed(seed); }
+    void Seed(uint64_t seed);
+    uint32_t NextU32();
+    // [min, maxExclusive); maxExclusive <= min gives min.
+    int Next(int min, int maxExclusive);
+    int Next(int maxExclusive) { return Next(0, maxExclusive); }
+    // [0, 1)
+    double NextDouble();
+    // [min, max], both ends reachable.
+    float Range(float min, float max);
+    int Range(int min, int maxExclusive) { return Next(min, maxExclusive); }
+
+private:
+    uint64_t state_ = 0;
+    uint64_t inc_ = 0;
+};
+
+class Random {
+public:
+    static void InitState(uint64_t seed) { global().Seed(seed); }
+    static int Range(int min, int maxExclusive) { return global().Next(min, maxExclusive); }
+    static float Range(float min, float maxInclusive) { return global().Range(min, maxInclusive); }
+    static float value() { return global().Range(0.0f, 1.0f); }
+    static glm::vec3 insideUnitSphere();
+    static glm::vec2 insideUnitCircle();
+    static Generator& global();
+};
+
+}  // namespace cattery
