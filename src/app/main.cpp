@@ -1,6 +1,32 @@
+// cattery: the game, its headless runner and its tools.
 #include <cstdio>
+#include <fmt/format.h>
 
-int main() {
-    std::puts("cattery");
-    return 0;
+#include "app/CommandLine.h"
+#include "app/Commands.h"
+
+int main(int argc, char** argv) {
+    using namespace cattery;
+    Options o;
+    try {
+        o = ParseCommandLine(argc, argv);
+    } catch (const UsageError& e) {
+        fmt::print(stderr, "error: {}\n\n{}", e.what(), Usage());
+        return 2;
+    }
+    if (o.command == "help") {
+        std::fputs(Usage().c_str(), stdout);
+        return 0;
+    }
+    if (o.command == "version") {
+        fmt::print("cattery {}\n", CATTERY_VERSION);
+        return 0;
+    }
+    if (o.command == "save") return RunSave(o);
+    if (o.command == "play") {
+        std::fputs("cattery: the desktop window is not built yet; running the game headless on the main scene "
+                   "for ten seconds (see `cattery sim --help`)\n",
+                   stdout);
+    }
+    return RunSim(o);
 }

@@ -1,0 +1,119 @@
+#include "app/CommandLine.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "platform/resources/Resources.h"
+
+namespace cattery {
+namespace {
+
+template <class T>
+T ParseNumber(const std::string& flag, const std::string& text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || p != end || text.empty())
+        throw UsageError(fmt::format("{} needs a number, got \"{}\"", flag, text));
+    return value;
+}
+
+}  // namespace
+
+std::string Usage() {
+    return "usage:\n"
+           "  cattery [play] [--scene PATH] [--save PATH | --memory] [--seed S]\n"
+           "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH]\n"
+           "              [--save PATH | --memory] [--dump FILE]\n"
+           "  cattery save dump|get KEY|set KEY int|float|text VALUE|reset [--save PATH]\n"
+           "  cattery --help | --version\n"
+           "\n"
+           "  play     the game (headless until the desktop window lands)\n"
+           "  sim      runs the game headless for N frames at F frames a second (default 120)\n"
+           "  save     reads and edits the save store\n"
+           "  --dump   writes the store as JSON when the run ends\n";
+}
+
+Options ParseCommandLine(int argc, const char* const* argv) {
+    Options o;
+    int i = 1;
+    if (i < argc && argv[i][0] != '-') {
+        o.command = argv[i++];
+        if (o.command != "play" && o.command != "sim" && o.command != "save")
+            throw UsageError(fmt::format("unknown command \"{}\"", o.command));
+    }
+    auto value = [&](const std::string& flag) -> std::string {
+        if (i + 1 >= argc) throw UsageError(fmt::format("{} needs a value", flag));
+        return argv[++i];
+    };
+    bool positionalOnly = false;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        // Negative numbers and "-1" gene codes are values, not options.
+        const bool looksNumeric = a.size() > 1 && a[0] == '-' &&
+                                  (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.');
+        if (positionalOnly || a.empty() || a[0] != '-' || looksNumeric) {
+            o.args.push_back(a);
+        } else if (a == "--") {
+            positionalOnly = true;
+        } else if (a == "--help" || a == "-h") {
+            o.command = "help";
+            return o;
+        } else if (a == "--version") {
+            o.command = "version";
+            return o;
+        } else if (a == "--frames") {
+            o.frames = ParseNumber<int64_t>(a, value(a));
+            if (*o.frames < 0) throw UsageError("--frames must not be negative");
+        } else if (a == "--minutes") {
+            o.minutes = ParseNumber<double>(a, value(a));
+            if (!(*o.minutes >= 0) || !std::isfinite(*o.minutes)) throw UsageError("--minutes must be 0 or more");
+        } else if (a == "--fps") {
+            o.fps = ParseNumber<double>(a, value(a));
+            if (!(o.fps >= 1.0 && o.fps <= 10000.0)) throw UsageError("--fps must be between 1 and 10000");
+        } else if (a == "--seed") {
+            o.seed = ParseNumber<uint64_t>(a, value(a));
+        } else if (a == "--scene") {
+            o.scene = value(a);
+        } else if (a == "--save") {
+            o.save = value(a);
+        } else if (a == "--memory") {
+            o.memory = true;
+        } else if (a == "--dump") {
+            o.dump = value(a);
+        } else {
+            throw UsageError(fmt::format("unknown option \"{}\"", a));
+        }
+    }
+    if (o.frames && o.minutes) throw UsageError("give --frames or --minutes, not both");
+    if (o.memory && !o.save.empty()) throw UsageError("give --save or --memory, not both");
+    if (o.command == "sim" || o.command == "play") {
+        if (!o.args.empty()) throw UsageError(fmt::format("unexpected argument \"{}\"", o.args.front()));
+    }
+    if (o.command == "play" && (o.frames || o.minutes || !o.dump.empty()))
+        throw UsageError("--frames, --minutes and --dump belong to sim");
+    if (o.command == "save") {
+        if (o.memory) throw UsageError("save works on a file; --memory makes no sense here");
+        if (o.args.empty()) throw UsageError("save needs dump, get, set or reset");
+        const std::string& verb = o.args[0];
+        const size_t want = verb == "dump" || verb == "reset" ? 1 : verb == "get" ? 2 : verb == "set" ? 4 : 0;
+        if (want == 0) throw UsageError(fmt::format("unknown save command \"{}\"", verb));
+        if (o.args.size() != want)
+            throw UsageError(fmt::format("save {} takes {} argument{}", verb, want - 1, want == 2 ? "" : "s"));
+        if (verb == "set" && o.args[2] != "int" && o.args[2] != "float" && o.args[2] != "text")
+            throw UsageError(fmt::format("save set: the kind is int, float or text, not \"{}\"", o.args[2]));
+    }
+    return o;
+}
+
+std::filesystem::path MainScenePath() { return Resources::SearchPaths().front() / "scenes" / "shop.json"; }
+
+int64_t SimFrames(const Options& o) {
+    if (o.frames) return *o.frames;
+    const double minutes = o.minutes ? *o.minutes : 10.0 / 60.0;
+    return static_cast<int64_t>(std::llround(minutes * 60.0 * o.fps));
+}
+
+}  // namespace cattery

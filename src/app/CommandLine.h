@@ -1,0 +1,39 @@
+#pragma once
+// The `cattery` command line: parsing only; the commands live beside it.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cattery {
+
+// A wrong argument: the message says what is wrong; main prints it with the usage and exits with 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string command = "play";  // play, sim, save, help, version
+    std::vector<std::string> args;  // the command's own words (save dump|get|set|reset ...)
+
+    std::optional<int64_t> frames;
+    std::optional<double> minutes;
+    double fps = 120.0;
+    uint64_t seed = 1;
+    std::filesystem::path scene;  // empty: the main scene
+    std::filesystem::path save;   // empty: the default save file
+    bool memory = false;
+    std::filesystem::path dump;
+};
+
+Options ParseCommandLine(int argc, const char* const* argv);
+std::string Usage();
+
+// The main scene's file: assets/scenes/shop.json.
+std::filesystem::path MainScenePath();
+// Frames the sim runs: --frames, else --minutes at --fps, else ten seconds of play.
+int64_t SimFrames(const Options& o);
+
+}  // namespace cattery

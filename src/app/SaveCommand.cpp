@@ -1,0 +1,68 @@
+#include <charconv>
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "app/Commands.h"
+#include "platform/core/Log.h"
+#include "platform/prefs/PrefsStore.h"
+
+namespace cattery {
+
+int RunSave(const Options& o) {
+    std::unique_ptr<PrefsStore> store;
+    try {
+        store = PrefsStore::Open(o.save.empty() ? PrefsStore::DefaultPath() : o.save);
+    } catch (const std::exception& e) {
+        Log::Error("{}", e.what());
+        return 1;
+    }
+    const std::string& verb = o.args[0];
+    if (verb == "dump") {
+        std::fputs(DumpState(*store).c_str(), stdout);
+        return 0;
+    }
+    if (verb == "get") {
+        const PrefValue* v = store->Find(o.args[1]);
+        if (!v) {
+            Log::Error("no key \"{}\" in {}", o.args[1], store->Path().string());
+            return 1;
+        }
+        switch (v->kind) {
+            case PrefKind::Int: fmt::print("{}\n", v->intValue); break;
+            case PrefKind::Float: fmt::print("{}\n", v->floatValue); break;
+            case PrefKind::Text: fmt::print("{}\n", v->text); break;
+        }
+        return 0;
+    }
+    if (verb == "reset") {
+        store->Reset();
+    } else {  // set KEY KIND VALUE
+        const std::string& key = o.args[1];
+        const std::string& kind = o.args[2];
+        const std::string& text = o.args[3];
+        const char* end = text.data() + text.size();
+        if (kind == "int") {
+            int32_t v = 0;
+            auto [p, ec] = std::from_chars(text.data(), end, v);
+            if (ec != std::errc() || p != end || text.empty()) {
+                fmt::print(stderr, "error: \"{}\" is not a 32-bit integer\n", text);
+                return 2;
+            }
+            store->SetInt(key, v);
+        } else if (kind == "float") {
+            float v = 0;
+            auto [p, ec] = std::from_chars(text.data(), end, v);
+            if (ec != std::errc() || p != end || text.empty()) {
+                fmt::print(stderr, "error: \"{}\" is not a float\n", text);
+                return 2;
+            }
+            store->SetFloat(key, v);
+        } else {
+            store->SetString(key, text);
+        }
+    }
+    if (!store->Flush()) return 1;
+    return 0;
+}
+
+}  // namespace cattery
