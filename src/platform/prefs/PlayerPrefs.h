@@ -1,0 +1,31 @@
+#pragma once
+// The static facade the game's components call for their saved values. It forwards to the current
+// store; with none set, reads give the defaults and the first write logs an error. Main thread only.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cattery {
+
+class PrefsStore;
+
+class PlayerPrefs {
+  public:
+    // Not owned; the caller keeps it alive until it sets another or null.
+    static void SetStore(PrefsStore* store);
+    static PrefsStore* Store();
+
+    static bool HasKey(std::string_view key);
+    // defaultValue for a missing key or a value of another kind.
+    static int32_t GetInt(std::string_view key, int32_t defaultValue = 0);
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+    // The reference may be invalidated by the next write to the store.
+    static const std::string& GetString(std::string_view key);
+    static std::string GetString(std::string_view key, std::string_view defaultValue);
+
+    static void SetInt(std::string_view key, int32_t value);
+    static void SetFloat(std::string_view key, float value);
+    static void SetString(std::string_view key, std::string_view value);
+};
+
+}  // namespace cattery
