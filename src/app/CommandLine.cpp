@@ -28,11 +28,15 @@ std::string Usage() {
            "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH]\n"
            "              [--save PATH | --memory] [--dump FILE]\n"
            "  cattery save dump|get KEY|set KEY int|float|text VALUE|reset [--save PATH]\n"
+           "  cattery mix FATHER MOTHER\n"
+           "  cattery short N [DIGITS]\n"
            "  cattery --help | --version\n"
            "\n"
            "  play     the game (headless until the desktop window lands)\n"
            "  sim      runs the game headless for N frames at F frames a second (default 120)\n"
            "  save     reads and edits the save store\n"
+           "  mix      the baby gene code of two parents and its catalogue name\n"
+           "  short    a count in the short form the game shows (1.5K), with DIGITS decimals (default 1)\n"
            "  --dump   writes the store as JSON when the run ends\n";
 }
 
@@ -41,7 +45,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     int i = 1;
     if (i < argc && argv[i][0] != '-') {
         o.command = argv[i++];
-        if (o.command != "play" && o.command != "sim" && o.command != "save")
+        if (o.command != "play" && o.command != "sim" && o.command != "save" && o.command != "mix" &&
+            o.command != "short")
             throw UsageError(fmt::format("unknown command \"{}\"", o.command));
     }
     auto value = [&](const std::string& flag) -> std::string {
@@ -94,6 +99,13 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     }
     if (o.command == "play" && (o.frames || o.minutes || !o.dump.empty()))
         throw UsageError("--frames, --minutes and --dump belong to sim");
+    if (o.command == "mix" && o.args.size() != 2) throw UsageError("mix takes two gene codes: mix FATHER MOTHER");
+    if (o.command == "short") {
+        if (o.args.empty() || o.args.size() > 2) throw UsageError("short takes a number and optional decimals");
+        o.number = ParseNumber<int64_t>("short", o.args[0]);
+        if (o.args.size() == 2) o.digits = static_cast<int32_t>(ParseNumber<int>("short DIGITS", o.args[1]));
+        if (o.digits < 0 || o.digits > 9) throw UsageError("short: DIGITS is 0 to 9");
+    }
     if (o.command == "save") {
         if (o.memory) throw UsageError("save works on a file; --memory makes no sense here");
         if (o.args.empty()) throw UsageError("save needs dump, get, set or reset");

@@ -15,7 +15,7 @@ struct UsageError : std::runtime_error {
 };
 
 struct Options {
-    std::string command = "play";  // play, sim, save, help, version
+    std::string command = "play";  // play, sim, save, mix, short, help, version
     std::vector<std::string> args;  // the command's own words (save dump|get|set|reset ...)
 
     std::optional<int64_t> frames;
@@ -26,6 +26,8 @@ struct Options {
     std::filesystem::path save;   // empty: the default save file
     bool memory = false;
     std::filesystem::path dump;
+    int64_t number = 0;  // short N
+    int32_t digits = 1;  // short N DIGITS
 };
 
 Options ParseCommandLine(int argc, const char* const* argv);

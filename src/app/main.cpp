@@ -4,6 +4,9 @@
 
 #include "app/CommandLine.h"
 #include "app/Commands.h"
+#include "app/Registration.h"
+#include "core/SaveManager.h"
+#include "genetics/MixCommand.h"
 
 int main(int argc, char** argv) {
     using namespace cattery;
@@ -23,6 +26,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.command == "save") return RunSave(o);
+    if (o.command == "mix") {
+        RegisterAllTypes();
+        return RunMix(o.args[0], o.args[1]);
+    }
+    if (o.command == "short") {
+        fmt::print("{}\n", SaveManager::NumDispose(o.number, o.digits));
+        return 0;
+    }
     if (o.command == "play") {
         std::fputs("cattery: the desktop window is not built yet; running the game headless on the main scene "
                    "for ten seconds (see `cattery sim --help`)\n",

@@ -55,7 +55,9 @@ protected:
 TEST_F(CommandLine, WrongArgumentsExitWithUsage) {
     const char* cases[] = {"sim --frames", "sim --frames ten", "sim --frames 5 --minutes 1", "sim --bogus",
                            "fly",          "save",             "save get",                   "save set k int",
-                           "save set k number 1", "sim --fps 0", "sim --memory --save x.db", "sim extra"};
+                           "save set k number 1", "sim --fps 0", "sim --memory --save x.db", "sim extra",
+                           "mix 0",        "mix 0 1 2",        "short",                      "short 1.5",
+                           "short 10 x",   "short 10 -1"};
     for (const char* c : cases) {
         RunResult r = Cattery(c);
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;
@@ -71,6 +73,27 @@ TEST_F(CommandLine, HelpAndVersion) {
     RunResult v = Cattery("--version");
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("cattery ", 0), 0u);
+}
+
+TEST_F(CommandLine, MixAndShortPrintWhatTheGameWouldShow) {
+    struct Case {
+        const char* args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"mix 0 1", "01\tCream Puff\n"},
+        {"mix 2 01", "201\t(not in the catalogue)\n"},
+        {"short 1150", "1.2K\n"},
+        {"short 999950", "1000K\n"},
+        {"short 1234 2", "1.23K\n"},
+        {"short -5000", "-5000\n"},
+        {"short 9223372036854775807", "9.2ab\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Cattery(c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+    }
 }
 
 TEST_F(CommandLine, FailedSceneLoadExitsWithTheLoadersMessage) {

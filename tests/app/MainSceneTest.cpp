@@ -7,6 +7,11 @@
 #include "platform/app/Engine.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Text.h"
+
+#include <filesystem>
+#include <map>
+#include <unistd.h>
 
 namespace cattery {
 namespace {
@@ -29,6 +34,61 @@ TEST(MainScene, LoadsAndRunsItsTimedSequencesAndTweens) {
     EXPECT_GE(hopper->hops, 2);
     EXPECT_NEAR(highest, 0.4f, 0.01f) << "the hop tween reaches its authored height";
     EXPECT_GT(std::abs(cat->transform().localEulerAngles().y - startYaw), 1.0f) << "the turn tween ran";
+}
+
+std::map<std::string, std::string> Snapshot(const PrefsStore& store) {
+    std::map<std::string, std::string> out;
+    store.ForEach([&](const std::string& k, const PrefValue& v) {
+        out[k] = std::string(PrefKindName(v.kind)) + ":" +
+                 (v.kind == PrefKind::Int     ? std::to_string(v.intValue)
+                  : v.kind == PrefKind::Float ? std::to_string(v.floatValue)
+                                              : v.text);
+    });
+    return out;
+}
+
+void RunMainScene(const std::filesystem::path& save, int frames) {
+    auto store = PrefsStore::Open(save);
+    Engine engine(*store);
+    engine.LoadScene(MainScenePath());
+    for (int i = 0; i < frames; ++i) engine.RunFrame(1.0f / 120.0f);
+}
+
+TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone) {
+    RegisterAllTypes();
+    const auto dir = std::filesystem::temp_directory_path() / ("cattery-main-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const auto save = dir / "save.db";
+    RunMainScene(save, 240);
+    std::map<std::string, std::string> first;
+    {
+        auto store = PrefsStore::Open(save);
+        first = Snapshot(*store);
+    }
+    const std::map<std::string, std::string> expected = {
+        {"Level", "int:1"}, {"Money", "text:200"}, {"groundtex", "int:0"}, {"un0", "int:0"},
+        {"un1", "int:0"},   {"un2", "int:0"},      {"uns0", "int:0"},      {"uns1", "int:0"},
+        {"uns2", "int:0"},  {"uns3", "int:0"},     {"uns4", "int:0"},
+    };
+    EXPECT_EQ(first, expected);
+    RunMainScene(save, 240);
+    auto store = PrefsStore::Open(save);
+    EXPECT_EQ(Snapshot(*store), first);
+    store.reset();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(MainScene, MoneyCounterShowsTheStoredMoneyBeforeTheFirstFrame) {
+    RegisterAllTypes();
+    auto store = PrefsStore::OpenMemory();
+    store->SetString("Level", "x");  // a marker of another kind still counts as present
+    store->SetString("Money", "1250");
+    Engine engine(*store);
+    engine.LoadScene(MainScenePath());
+    engine.RunFrame(1.0f / 120.0f);
+    SceneObject* label = engine.scene().Find("UIRoot/MoneyPanel/MoneyText");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetComponent<Text>()->text, "1.3K");
 }
 
 }  // namespace

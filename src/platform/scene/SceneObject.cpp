@@ -32,6 +32,7 @@ Component* SceneObject::AddComponentRaw(std::unique_ptr<Component> c, uint8_t ph
     raw->object_ = this;
     raw->phases_ = phases;
     raw->type_ = type ? type : TypeRegistry::Find(typeid(*raw));
+    if (raw->type_) raw->order_ = raw->type_->executionOrder;
     raw->seq_ = scene_->NextSeq();
     components_.push_back(std::move(c));
     if (live_ && activeInHierarchy_ && !destroying_) scene_->AwakeAndEnable(*raw);

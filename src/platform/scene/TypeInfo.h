@@ -100,6 +100,8 @@ public:
     std::vector<MethodInfo> methods;
     std::unique_ptr<Component> (*create)() = nullptr;
     uint8_t phases = 0;
+    // The type's place in every phase and at creation, unless scene data gives a component its own.
+    int executionOrder = 0;
 
     const FieldInfo* FindField(std::string_view n) const {
         for (const auto& f : fields)
@@ -283,6 +285,10 @@ public:
             return &(static_cast<T*>(c)->*m);
         };
         fields.push_back(std::move(f));
+        return *this;
+    }
+    TypeInfo& ExecutionOrder(int order) {
+        executionOrder = order;
         return *this;
     }
     TypeInfo& Method(std::string methodName, void (T::*m)()) {

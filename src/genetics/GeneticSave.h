@@ -1,0 +1,44 @@
+#pragma once
+// The catalogue of cats, the gene mixing rule and the genetics panel where a breeding room's parents
+// are chosen. One per scene, reached through the director's geneticSave field.
+//
+// A gene code is a text of the digits 0, 1, 2 and 8, each at most once, ascending ("018"). The rule
+// knows twelve codes; its last step concatenates, so it can give codes outside them ("201"), which
+// have no coat texture: an unknown combination, reported by the panel, not here.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "genetics/GeneCatalogue.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/TypeInfo.h"
+
+namespace cattery {
+
+class GeneticSave : public Component {
+  public:
+    // The catalogue: index i of the three lists is one entry. Names and star levels must be at least as
+    // long as the gene codes; a code should be listed once (lookups take the first).
+    std::vector<std::string> 所有猫咪基因;  // all cat genes
+    std::vector<std::string> 所有猫咪名字;  // all cat names
+    std::vector<int32_t> 猫咪星级;          // cat star levels
+    // When set, its entries replace the three lists at Awake, so the scene and the command line share
+    // one catalogue file.
+    std::shared_ptr<GeneCatalogue> catalogue;
+
+    static void Describe(TypeInfo<GeneticSave>& t);
+
+    void Awake() override;
+
+    // The baby's code for a father xx and a mother xy. Pure; the order matters only when neither code
+    // contains the other and the pair has no rule, where the result is xx followed by xy.
+    static std::string MixDNA(std::string_view xx, std::string_view xy);
+    // The catalogue name of the first entry with this code, or the empty text.
+    std::string GetBabyNameByDna(std::string_view dna) const;
+
+    void SetCatalogue(const GeneCatalogue& c);
+};
+
+}  // namespace cattery

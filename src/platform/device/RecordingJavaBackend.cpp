@@ -1,0 +1,91 @@
+#include "platform/device/RecordingJavaBackend.h"
+
+#include <algorithm>
+
+namespace cattery {
+
+RecordingJavaBackend::RecordingJavaBackend(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {
+    ring_.reserve(capacity_);
+}
+
+JavaCall& RecordingJavaBackend::Next() {
+    ++total_;
+    if (ring_.size() < capacity_) return ring_.emplace_back();
+    JavaCall& slot = ring_[head_];
+    head_ = (head_ + 1) % capacity_;
+    return slot;
+}
+
+void RecordingJavaBackend::Copy(JavaCall& call, std::span<const JavaArg> args) {
+    call.args.resize(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (const int64_t* n = std::get_if<int64_t>(&args[i])) {
+            call.args[i] = *n;
+        } else {
+            const std::string_view text = std::get<std::string_view>(args[i]);
+            if (std::string* s = std::get_if<std::string>(&call.args[i]))
+                s->assign(text);  // keeps the slot's capacity
+            else
+                call.args[i] = std::string(text);
+        }
+    }
+}
+
+uint64_t RecordingJavaBackend::Answer(std::string_view member) {
+    for (const std::string& m : nullMembers_)
+        if (m == member) return 0;
+    return nextHandle_++;
+}
+
+uint64_t RecordingJavaBackend::GetStaticObject(std::string_view className, std::string_view field) {
+    JavaCall& c = Next();
+    c.kind = JavaCall::Kind::GetStatic;
+    c.className.assign(className);
+    c.target = 0;
+    c.member.assign(field);
+    c.args.clear();
+    c.result = Answer(field);
+    return c.result;
+}
+
+uint64_t RecordingJavaBackend::CallObject(uint64_t target, std::string_view method,
+                                          std::span<const JavaArg> args) {
+    JavaCall& c = Next();
+    c.kind = JavaCall::Kind::CallObject;
+    c.className.clear();
+    c.target = target;
+    c.member.assign(method);
+    Copy(c, args);
+    c.result = Answer(method);
+    return c.result;
+}
+
+void RecordingJavaBackend::CallVoid(uint64_t target, std::string_view method, std::span<const JavaArg> args) {
+    JavaCall& c = Next();
+    c.kind = JavaCall::Kind::CallVoid;
+    c.className.clear();
+    c.target = target;
+    c.member.assign(method);
+    Copy(c, args);
+    c.result = 0;
+}
+
+std::vector<JavaCall> RecordingJavaBackend::Calls() const {
+    std::vector<JavaCall> out;
+    out.reserve(ring_.size());
+    for (size_t i = 0; i < ring_.size(); ++i)
+        out.push_back(ring_[(head_ + i) % ring_.size()]);
+    return out;
+}
+
+void RecordingJavaBackend::Clear() {
+    ring_.clear();
+    head_ = 0;
+    total_ = 0;
+}
+
+void RecordingJavaBackend::AnswerNull(std::string member) {
+    nullMembers_.push_back(std::move(member));
+}
+
+}  // namespace cattery

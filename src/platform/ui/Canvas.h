@@ -1,0 +1,20 @@
+#pragma once
+// The screen-space root of an interface tree. Layout is in canvas units: the canvas is `size` units
+// wide and high (origin at the bottom left), scaled to the window by the front end.
+#include <glm/glm.hpp>
+
+#include "platform/scene/TypeInfo.h"
+
+namespace cattery {
+
+class Canvas : public Component {
+  public:
+    // Portrait phone layout.
+    glm::vec2 size{1080.0f, 1920.0f};
+    // Higher draws on top of lower.
+    int32_t sortingOrder = 0;
+
+    static void Describe(TypeInfo<Canvas>& t);
+};
+
+}  // namespace cattery
