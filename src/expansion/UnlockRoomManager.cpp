@@ -59,7 +59,8 @@ void UnlockRoomManager::dealShow2() {
 }
 
 void UnlockRoomManager::Describe(TypeInfo<UnlockRoomManager>& t) {
-    t.Field("part0", &UnlockRoomManager::part0)
+    t.ExecutionOrder(kExecutionOrder)
+        .Field("part0", &UnlockRoomManager::part0)
         .Field("part1", &UnlockRoomManager::part1)
         .Field("part2", &UnlockRoomManager::part2)
         .Field("part00", &UnlockRoomManager::part00)

@@ -4,7 +4,7 @@
 // dealShow2 after each write; flags only go from 0 to 1 and shown parts are never hidden again.
 //
 // Creation must come after the bed unlock zones' own creation (they hide themselves there), so that the
-// restored zones stay shown: the scene gives this component a late execution order (kExecutionOrder).
+// restored zones stay shown: the type runs late (kExecutionOrder) unless scene data orders it otherwise.
 #include "platform/scene/TypeInfo.h"
 
 namespace cattery {

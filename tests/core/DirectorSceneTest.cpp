@@ -28,7 +28,7 @@ constexpr const char* kScene = R"({
         { "type": "SaveManager",
           "moneyText": { "ref": "UIRoot/MoneyPanel/MoneyText" },
           "efxx": { "ref": "UIRoot/MoneyPanel/efxx" } },
-        { "type": "UnlockRoomManager", "order": 100,
+        { "type": "UnlockRoomManager",
           "part0": { "ref": "Shop/Reveal/Room1" }, "part1": { "ref": "Shop/Reveal/Room3" },
           "part2": { "ref": "Shop/Reveal/Room5" },
           "part00": { "ref": "Shop/Reveal/Bed1" }, "part11": { "ref": "Shop/Reveal/Bed2" },

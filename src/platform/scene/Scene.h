@@ -80,6 +80,7 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+    friend class SceneLoader;
 
     struct Listed {
         int order;
