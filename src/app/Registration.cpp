@@ -19,6 +19,9 @@
 #include "platform/ui/Text.h"
 // [includes: genetics, settings, ui]
 #include "genetics/GeneticSave.h"
+// [includes: platform/anim, platform/physics, player, pets]
+#include "platform/anim/Animator.h"
+#include "platform/render/Camera.h"
 // [includes: demo]
 #include "demo/DemoHopper.h"
 
@@ -44,6 +47,9 @@ void RegisterAllTypes() {
     // [register: genetics, settings, ui]
     GeneCatalogue::RegisterLoader();
     TypeRegistry::Register<GeneticSave>("GeneticSave");
+    // [register: platform/anim, platform/physics, player, pets]
+    TypeRegistry::Register<Animator>("Animator");
+    TypeRegistry::Register<Camera>("Camera");
     // [register: demo]
     TypeRegistry::Register<DemoHopper>("DemoHopper");
 }

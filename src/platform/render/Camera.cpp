@@ -1,0 +1,52 @@
+#include "platform/render/Camera.h"
+
+#include <cmath>
+
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+
+namespace cattery {
+
+Camera* Camera::main(const Scene& scene) {
+    std::vector<SceneObject*> tagged;
+    scene.FindObjectsWithTag("MainCamera", tagged);
+    for (SceneObject* o : tagged)
+        if (Camera* c = o->GetComponent<Camera>(); c && c->enabled()) return c;
+    return nullptr;
+}
+
+Camera* Camera::main() { return Scene::Current() ? main(*Scene::Current()) : nullptr; }
+
+glm::mat4 Camera::worldToCameraMatrix() const {
+    // Placement without scale: the inverse of rotation then translation.
+    const Transform& t = transform();
+    const glm::mat3 r = glm::mat3_cast(t.rotation());
+    const glm::mat3 rt = glm::transpose(r);
+    glm::mat4 m(rt);
+    m[3] = glm::vec4(-(rt * t.position()), 1.0f);
+    return m;
+}
+
+glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world) const {
+    const glm::vec3 c = glm::vec3(worldToCameraMatrix() * glm::vec4(world, 1.0f));
+    const float f = 1.0f / std::tan(glm::radians(fieldOfView) * 0.5f);
+    if (std::abs(c.z) < 1e-6f) return {0.5f, 0.5f, c.z};
+    const float x = (f / aspect()) * c.x / c.z;
+    const float y = f * c.y / c.z;
+    return {x * 0.5f + 0.5f, y * 0.5f + 0.5f, c.z};
+}
+
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+    const glm::vec3 v = WorldToViewportPoint(world);
+    return {v.x * static_cast<float>(pixelWidth), v.y * static_cast<float>(pixelHeight), v.z};
+}
+
+void Camera::Describe(TypeInfo<Camera>& t) {
+    t.Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClipPlane", &Camera::nearClipPlane)
+        .Field("farClipPlane", &Camera::farClipPlane)
+        .Field("pixelWidth", &Camera::pixelWidth)
+        .Field("pixelHeight", &Camera::pixelHeight);
+}
+
+}  // namespace cattery
