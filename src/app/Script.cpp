@@ -1,0 +1,78 @@
+#include "app/Script.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace cattery {
+
+std::vector<ScriptEvent> ParseScript(std::string_view text, const std::string& name) {
+    std::vector<ScriptEvent> out;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int lineNo = 0;
+    double last = 0.0;
+    auto fail = [&](const std::string& why) { throw ScriptError(fmt::format("{}:{}: {}", name, lineNo, why)); };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded()) fail("malformed JSON");
+        if (!j.is_object()) fail("an event is a JSON object");
+        ScriptEvent e;
+        e.line = lineNo;
+        auto at = j.find("at");
+        if (at == j.end() || !at->is_number()) fail("missing \"at\" (seconds)");
+        e.at = at->get<double>();
+        if (!std::isfinite(e.at) || e.at < 0) fail("\"at\" must be 0 or more");
+        if (e.at < last) fail(fmt::format("\"at\" {} goes back before {}", e.at, last));
+        last = e.at;
+        bool hasKind = false;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "at") continue;
+            if (hasKind) fail(fmt::format("one event a line; \"{}\" is a second one", key));
+            hasKind = true;
+            if (key == "stick") {
+                const auto& v = it.value();
+                if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+                    fail("\"stick\" is [x, y]");
+                e.kind = ScriptEvent::Kind::Stick;
+                e.stick = {v[0].get<float>(), v[1].get<float>()};
+                if (!(std::abs(e.stick.x) <= 1.0f && std::abs(e.stick.y) <= 1.0f))
+                    fail("\"stick\" axes are -1 to 1");
+            } else if (key == "release") {
+                if (it.value() != true) fail("\"release\" takes true");
+                e.kind = ScriptEvent::Kind::Release;
+            } else {
+                fail(fmt::format("unknown event \"{}\"", key));
+            }
+        }
+        if (!hasKind) fail("an event needs \"stick\" or \"release\"");
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<ScriptEvent> LoadScript(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ScriptError(fmt::format("{}: cannot read the script", file.string()));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseScript(ss.str(), file.string());
+}
+
+void ScriptPlayer::Deliver(double time, ScriptTarget& target) {
+    while (next_ < events_.size() && events_[next_].at <= time + 1e-9) {
+        const ScriptEvent& e = events_[next_++];
+        if (e.kind == ScriptEvent::Kind::Stick)
+            target.Stick(e.stick);
+        else
+            target.Release();
+    }
+}
+
+}  // namespace cattery
