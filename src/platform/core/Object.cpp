@@ -1,44 +1,26 @@
 #include "platform/core/Object.h"
 
-#include <vector>
-
 namespace cattery::lives {
 namespace {
-
-struct Table {
-    std::vector<uint32_t> gens{0};  // slot 0 is the null slot
-    std::vector<uint32_t> freeSlots;
-};
-
-Table& T() {
-    static Table t;
-    return t;
+std::vector<uint32_t> freeSlots;
 }
 
-}  // namespace
-
 LifeId Acquire() {
-    Table& t = T();
-    if (!t.freeSlots.empty()) {
-        uint32_t slot = t.freeSlots.back();
-        t.freeSlots.pop_back();
-        return {slot, t.gens[slot]};
+    if (generations.empty()) generations.push_back(0);
+    if (!freeSlots.empty()) {
+        const uint32_t slot = freeSlots.back();
+        freeSlots.pop_back();
+        return {slot, generations[slot]};
     }
-    t.gens.push_back(1);
-    return {static_cast<uint32_t>(t.gens.size() - 1), 1};
+    generations.push_back(1);
+    return {static_cast<uint32_t>(generations.size() - 1), 1};
 }
 
 void Release(LifeId id) {
-    Table& t = T();
-    if (id.slot == 0 || id.slot >= t.gens.size() || t.gens[id.slot] != id.gen) return;
+    if (!Alive(id)) return;
     // Generation 0 never appears on a live slot, so a default LifeId never matches.
-    if (++t.gens[id.slot] == 0) t.gens[id.slot] = 1;
-    t.freeSlots.push_back(id.slot);
-}
-
-bool Alive(LifeId id) {
-    const Table& t = T();
-    return id.slot != 0 && id.slot < t.gens.size() && t.gens[id.slot] == id.gen;
+    if (++generations[id.slot] == 0) generations[id.slot] = 1;
+    freeSlots.push_back(id.slot);
 }
 
 }  // namespace cattery::lives

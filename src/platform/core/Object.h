@@ -2,6 +2,7 @@
 // Every scene object and component owns a life slot. A Ref keeps the slot and its generation, so it reads
 // false once the target is destroyed, even after the memory is reused. Main thread only.
 #include <cstdint>
+#include <vector>
 
 namespace cattery {
 
@@ -12,9 +13,15 @@ struct LifeId {
 };
 
 namespace lives {
+// Generation per slot; slot 0 is the null slot. Constant-initialised, so usable from any static.
+inline std::vector<uint32_t> generations;
+
 LifeId Acquire();
 void Release(LifeId id);
-bool Alive(LifeId id);
+// Inline: every Ref test and every tween step asks.
+inline bool Alive(LifeId id) {
+    return id.slot != 0 && id.slot < generations.size() && generations[id.slot] == id.gen;
+}
 }  // namespace lives
 
 class Object {

@@ -8,6 +8,9 @@
 #include "platform/time/Time.h"
 
 namespace cattery {
+namespace {
+constexpr double kTimeEpsilon = 1e-6;
+}
 
 double detail::RoutineNow() { return Time::frameTime(); }
 
@@ -83,7 +86,8 @@ void RoutineScheduler::Run(double now, uint64_t frame) {
             continue;
         }
         if (entries_[i].lastFrame == frame) continue;
-        if (now < entries_[i].h.promise().resumeAt) continue;
+        // The tolerance absorbs float frame steps summing to just under a float wait.
+        if (now + kTimeEpsilon < entries_[i].h.promise().resumeAt) continue;
         entries_[i].lastFrame = frame;
         Resume(i);
     }

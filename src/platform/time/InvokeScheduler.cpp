@@ -43,7 +43,8 @@ void InvokeScheduler::Run(double now) {
             e.cancelled = true;
             continue;
         }
-        if (now < e.due) continue;
+        // The tolerance absorbs float frame steps summing to just under a float delay.
+        if (now + 1e-6 < e.due) continue;
         if (e.period < 0) {
             e.cancelled = true;
         } else {
