@@ -7,7 +7,7 @@
 namespace cattery {
 
 class Button : public Component {
-  public:
+public:
     Event onClick;
     bool interactable = true;
 

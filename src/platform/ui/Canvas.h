@@ -2,17 +2,25 @@
 // The screen-space root of an interface tree. Layout is in canvas units: the canvas is `size` units
 // wide and high (origin at the bottom left), scaled to the window by the front end.
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/scene/TypeInfo.h"
 
 namespace cattery {
 
+class Graphic;
+
 class Canvas : public Component {
-  public:
+public:
     // Portrait phone layout.
     glm::vec2 size{1080.0f, 1920.0f};
     // Higher draws on top of lower.
     int32_t sortingOrder = 0;
+
+    // Rebuilds the meshes that changed and appends the graphics to draw, back to front: depth first,
+    // an object's graphics before its children's, siblings in order. Inactive objects and disabled
+    // graphics are left out; a nested canvas is left to its own call.
+    void CollectGraphics(std::vector<Graphic*>& drawOrder);
 
     static void Describe(TypeInfo<Canvas>& t);
 };

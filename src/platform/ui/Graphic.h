@@ -1,15 +1,61 @@
 #pragma once
-// Base of the visible interface elements: what they share is a tint colour.
+// Base of the visible interface elements: what they share is a tint colour and a mesh.
+//
+// Rebuild() makes the mesh when something that shapes it changed since the last build: the colour, the
+// rectangle of the element's RectTransform, the subclass's own inputs (text, sprite, fill) or a setting
+// of a mesh effect on the same object. The subclass fills a shared VertexHelper in canvas units, every
+// BaseMeshEffect on the object then rewrites it in component order, and the result is copied into
+// mesh(). Fields are plain public members that game code sets directly, so changes are found by
+// comparing with what the last build used rather than by setters. Main thread only.
+#include <cstdint>
+
 #include "platform/core/Color.h"
+#include "platform/core/Ref.h"
 #include "platform/scene/TypeInfo.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UIVertex.h"
+#include "platform/ui/VertexHelper.h"
 
 namespace cattery {
 
 class Graphic : public Component {
-  public:
+public:
     Color color = Color::White();
 
+    // True when the mesh was rebuilt.
+    bool Rebuild();
+    // The next Rebuild builds whatever it finds.
+    void SetVerticesDirty() { dirty_ = true; }
+    // The last build, in canvas units; empty before the first.
+    const UIMesh& mesh() const { return mesh_; }
+    // Counts builds, so a renderer uploads a mesh only when it changed.
+    uint64_t meshVersion() const { return meshVersion_; }
+    virtual UITexture mainTexture() const { return {}; }
+
+    RectTransform* rectTransform() const;
+    // The element's rectangle on its canvas; zero-sized at the origin without a RectTransform.
+    UiRect rect() const;
+
+    void OnEnable() override { SetVerticesDirty(); }
+
     static void Describe(TypeInfo<Graphic>& t) { t.Field("color", &Graphic::color); }
+
+protected:
+    // Fills the empty helper with the element's own mesh. A plain graphic is its rectangle in its colour.
+    virtual void OnPopulateMesh(VertexHelper& vh);
+    // Compares the subclass's own inputs with the last build's and records them; true when they differ.
+    virtual bool InputsChanged() { return false; }
+
+private:
+    mutable Ref<RectTransform> rectTransform_;
+    UIMesh mesh_;
+    uint64_t meshVersion_ = 0;
+    UiRect lastRect_;
+    Color lastColor_;
+    bool dirty_ = true;
 };
+
+// A quad over [min, max] with uv over [uvMin, uvMax], corners from the bottom left, clockwise.
+void AddQuad(VertexHelper& vh, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, Color32 c);
 
 }  // namespace cattery

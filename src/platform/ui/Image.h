@@ -1,6 +1,7 @@
 #pragma once
 // An image showing a sprite, optionally only partly: with a fill method other than None, fillAmount
-// (0 to 1) is the shown share, as a progress ring or bar.
+// (0 to 1) is the shown share, as a progress ring or bar. Without a sprite it is a plain rectangle in
+// its colour. Radial fills are pies around their origin, by true angle, cut by the rectangle.
 #include <memory>
 
 #include "platform/ui/Graphic.h"
@@ -9,7 +10,7 @@
 namespace cattery {
 
 class Image : public Graphic {
-  public:
+public:
     // Stored as an int so scene data can give it as a number; the values are fixed.
     enum FillMethod : int32_t {
         None = 0,
@@ -27,11 +28,38 @@ class Image : public Graphic {
     float fillAmount = 1.0f;
     // Radial fills run clockwise from the top; false runs them the other way.
     bool fillClockwise = true;
+    // Where a fill starts, by method (0 is the default of each):
+    //   Horizontal  0 left, 1 right             Vertical   0 bottom, 1 top
+    //   Radial90    pie around a corner: 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right
+    //   Radial180   half pie around an edge's midpoint: 0 bottom, 1 left, 2 top, 3 right
+    //   Radial360   pie around the centre starting towards: 0 top, 1 right, 2 bottom, 3 left
+    int32_t fillOrigin = 0;
 
     const std::shared_ptr<Sprite>& activeSprite() const { return overrideSprite ? overrideSprite : sprite; }
     void SetFillAmount(float f) { fillAmount = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 
+    UITexture mainTexture() const override;
+
     static void Describe(TypeInfo<Image>& t);
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override;
+    bool InputsChanged() override;
+
+private:
+    struct Inputs {
+        const Sprite* sprite = nullptr;
+        const Texture* texture = nullptr;
+        glm::vec4 spriteRect{0.0f};
+        glm::ivec2 textureSize{0};
+        int32_t fillMethod = 0;
+        float fillAmount = 0.0f;
+        bool fillClockwise = false;
+        int32_t fillOrigin = 0;
+        bool operator==(const Inputs&) const = default;
+    };
+    Inputs CurrentInputs() const;
+    Inputs last_;
 };
 
 }  // namespace cattery

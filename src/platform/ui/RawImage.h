@@ -1,5 +1,5 @@
 #pragma once
-// Shows a whole texture, such as a render target of the portrait cameras.
+// Shows a whole texture, such as a render target of the portrait cameras, as one quad.
 #include <memory>
 
 #include "platform/render/Texture.h"
@@ -8,10 +8,21 @@
 namespace cattery {
 
 class RawImage : public Graphic {
-  public:
+public:
     std::shared_ptr<Texture> texture;
+    // The part of the texture shown: x, y, width, height in UVs. Set by code (scene data has no vec4).
+    glm::vec4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};
+
+    UITexture mainTexture() const override { return {texture.get(), nullptr}; }
 
     static void Describe(TypeInfo<RawImage>& t);
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override;
+    bool InputsChanged() override;
+
+private:
+    glm::vec4 lastUvRect_{0.0f};
 };
 
 }  // namespace cattery

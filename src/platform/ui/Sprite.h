@@ -9,7 +9,7 @@
 namespace cattery {
 
 class Sprite : public Resource {
-  public:
+public:
     std::shared_ptr<Texture> texture;
     // x, y, width, height in texture pixels, origin at the bottom left.
     glm::vec4 rect{0.0f};
