@@ -27,13 +27,15 @@ std::string Usage() {
            "  cattery [play] [--scene PATH] [--save PATH | --memory] [--seed S]\n"
            "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH]\n"
            "              [--save PATH | --memory] [--dump FILE]\n"
+           "  cattery shot --out FILE.png [--scene PATH] [--script FILE] [--at SECONDS] [--size WxH]\n"
            "  cattery save dump|get KEY|set KEY int|float|text VALUE|reset [--save PATH]\n"
            "  cattery mix FATHER MOTHER\n"
            "  cattery short N [DIGITS]\n"
            "  cattery --help | --version\n"
            "\n"
-           "  play     the game (headless until the desktop window lands)\n"
+           "  play     the game in a window (Esc pauses, F11 full screen)\n"
            "  sim      runs the game headless for N frames at F frames a second (default 120)\n"
+           "  shot     runs the scene headless to SECONDS (default 1) and renders one frame to a PNG\n"
            "  save     reads and edits the save store\n"
            "  mix      the baby gene code of two parents and its catalogue name\n"
            "  short    a count in the short form the game shows (1.5K), with DIGITS decimals (default 1)\n"
@@ -45,8 +47,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     int i = 1;
     if (i < argc && argv[i][0] != '-') {
         o.command = argv[i++];
-        if (o.command != "play" && o.command != "sim" && o.command != "save" && o.command != "mix" &&
-            o.command != "short")
+        if (o.command != "play" && o.command != "sim" && o.command != "shot" && o.command != "save" &&
+            o.command != "mix" && o.command != "short")
             throw UsageError(fmt::format("unknown command \"{}\"", o.command));
     }
     auto value = [&](const std::string& flag) -> std::string {
@@ -88,17 +90,47 @@ Options ParseCommandLine(int argc, const char* const* argv) {
             o.memory = true;
         } else if (a == "--dump") {
             o.dump = value(a);
+        } else if (a == "--script") {
+            o.script = value(a);
+        } else if (a == "--out") {
+            o.out = value(a);
+        } else if (a == "--at") {
+            o.at = ParseNumber<double>(a, value(a));
+            if (!(o.at >= 0.0 && o.at <= 3600.0)) throw UsageError("--at must be between 0 and 3600 seconds");
+        } else if (a == "--size") {
+            const std::string v = value(a);
+            const size_t x = v.find('x');
+            if (x == std::string::npos) throw UsageError(fmt::format("--size is WxH, got \"{}\"", v));
+            o.width = ParseNumber<int32_t>(a, v.substr(0, x));
+            o.height = ParseNumber<int32_t>(a, v.substr(x + 1));
+            if (o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192)
+                throw UsageError("--size: each side is 16 to 8192 pixels");
+        } else if (a == "--quit-after") {
+            o.quitAfter = ParseNumber<double>(a, value(a));
+            if (!(o.quitAfter > 0.0)) throw UsageError("--quit-after must be more than 0 seconds");
+        } else if (a == "--assets") {
+            o.assets = value(a);
         } else {
             throw UsageError(fmt::format("unknown option \"{}\"", a));
         }
     }
     if (o.frames && o.minutes) throw UsageError("give --frames or --minutes, not both");
     if (o.memory && !o.save.empty()) throw UsageError("give --save or --memory, not both");
-    if (o.command == "sim" || o.command == "play") {
+    if (o.command == "sim" || o.command == "play" || o.command == "shot") {
         if (!o.args.empty()) throw UsageError(fmt::format("unexpected argument \"{}\"", o.args.front()));
     }
     if (o.command == "play" && (o.frames || o.minutes || !o.dump.empty()))
         throw UsageError("--frames, --minutes and --dump belong to sim");
+    if (o.command == "shot") {
+        if (o.out.empty()) throw UsageError("shot needs --out FILE.png");
+        if (!o.save.empty() || o.memory || !o.dump.empty() || o.frames || o.minutes)
+            throw UsageError(
+                "shot runs on a memory store for --at seconds; --save, --memory, --dump, --frames "
+                "and --minutes belong to sim");
+    }
+    if (o.command != "shot" && (!o.out.empty() || o.width != 720 || o.height != 1280))
+        throw UsageError("--out and --size belong to shot");
+    if (o.command != "play" && o.quitAfter > 0.0) throw UsageError("--quit-after belongs to play");
     if (o.command == "mix" && o.args.size() != 2) throw UsageError("mix takes two gene codes: mix FATHER MOTHER");
     if (o.command == "short") {
         if (o.args.empty() || o.args.size() > 2) throw UsageError("short takes a number and optional decimals");

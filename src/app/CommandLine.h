@@ -15,7 +15,7 @@ struct UsageError : std::runtime_error {
 };
 
 struct Options {
-    std::string command = "play";  // play, sim, save, mix, short, help, version
+    std::string command = "play";   // play, sim, shot, save, mix, short, help, version
     std::vector<std::string> args;  // the command's own words (save dump|get|set|reset ...)
 
     std::optional<int64_t> frames;
@@ -26,8 +26,15 @@ struct Options {
     std::filesystem::path save;   // empty: the default save file
     bool memory = false;
     std::filesystem::path dump;
-    int64_t number = 0;  // short N
-    int32_t digits = 1;  // short N DIGITS
+    int64_t number = 0;            // short N
+    int32_t digits = 1;            // short N DIGITS
+    std::filesystem::path script;  // timed input (sim, shot)
+    std::filesystem::path out;     // shot --out FILE.png
+    double at = 1.0;               // shot --at SECONDS of game time
+    int32_t width = 720;           // shot --size WxH
+    int32_t height = 1280;
+    double quitAfter = 0.0;        // play --quit-after SECONDS (hidden: window checks)
+    std::filesystem::path assets;  // --assets DIR (hidden: tests), searched before the built-in folders
 };
 
 Options ParseCommandLine(int argc, const char* const* argv);

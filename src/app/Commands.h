@@ -1,4 +1,7 @@
 #pragma once
+#include <glm/glm.hpp>
+#include <string>
+
 #include "app/CommandLine.h"
 
 namespace cattery {
@@ -7,8 +10,13 @@ namespace cattery {
 int RunSim(const Options& o);
 int RunSave(const Options& o);
 
-// The store as the dumps show it: {"store": {key: {"kind": ..., "value": ...}}}.
+// The end state as the dumps show it: {"store": {key: {"kind": ..., "value": ...}}, "player": {...}}.
+// The player's entry is there when the scene has one: world position and heading in degrees.
 class PrefsStore;
-std::string DumpState(const PrefsStore& store);
+struct PlayerPose {
+    glm::vec3 position;
+    float heading;
+};
+std::string DumpState(const PrefsStore& store, const PlayerPose* player = nullptr);
 
 }  // namespace cattery

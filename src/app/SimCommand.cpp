@@ -1,20 +1,29 @@
 #include <cstdio>
 #include <fmt/format.h>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "app/Commands.h"
+#include "app/PlayerInput.h"
 #include "app/Registration.h"
+#include "app/Script.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/random/Random.h"
+#include "platform/time/Time.h"
+#include "player/PlayerController.h"
 
 namespace cattery {
 
-std::string DumpState(const PrefsStore& store) {
+std::string DumpState(const PrefsStore& store, const PlayerPose* player) {
     nlohmann::ordered_json out;
     out["store"] = nlohmann::ordered_json::parse(store.DumpJson());
+    if (player) {
+        out["player"]["position"] = {player->position.x, player->position.y, player->position.z};
+        out["player"]["heading"] = player->heading;
+    }
     return out.dump(2) + "\n";
 }
 
@@ -38,6 +47,16 @@ int RunSim(const Options& o) {
         return 1;
     }
     const std::filesystem::path scenePath = o.scene.empty() ? MainScenePath() : o.scene;
+    std::vector<ScriptEvent> events;
+    if (!o.script.empty()) {
+        try {
+            events = LoadScript(o.script);
+        } catch (const ScriptError& e) {
+            Log::Error("{}", e.what());
+            return 1;
+        }
+    }
+    std::optional<PlayerPose> pose;
     {
         Engine engine(*store);
         try {
@@ -48,7 +67,17 @@ int RunSim(const Options& o) {
         }
         const int64_t frames = SimFrames(o);
         const float dt = static_cast<float>(1.0 / o.fps);
-        for (int64_t f = 0; f < frames; ++f) engine.RunFrame(dt);
+        ScriptPlayer script(std::move(events));
+        PlayerInputFor<PlayerController> player;
+        for (int64_t f = 0; f < frames; ++f) {
+            // Input for a frame arrives before it runs, as the joystick's does.
+            script.Deliver(Time::frameTime() + dt, player);
+            engine.RunFrame(dt);
+        }
+        if (PlayerController::instance) {
+            const Transform& t = PlayerController::instance->transform();
+            pose = PlayerPose{t.position(), t.eulerAngles().y};
+        }
     }
     if (!store->Flush()) {
         Log::Error("the save store could not commit its last writes: {}", store->Path().string());
@@ -56,7 +85,7 @@ int RunSim(const Options& o) {
     }
     if (!o.dump.empty()) {
         std::ofstream out(o.dump, std::ios::binary);
-        out << DumpState(*store);
+        out << DumpState(*store, pose ? &*pose : nullptr);
         if (!out) {
             Log::Error("could not write the dump to {}", o.dump.string());
             return 1;

@@ -8,6 +8,11 @@
 #include "core/SaveManager.h"
 #include "genetics/MixCommand.h"
 
+namespace cattery {
+int RunShot(const Options& o);  // ShotCommand.cpp
+int RunPlay(const Options& o);
+}  // namespace cattery
+
 int main(int argc, char** argv) {
     using namespace cattery;
     Options o;
@@ -34,10 +39,7 @@ int main(int argc, char** argv) {
         fmt::print("{}\n", SaveManager::NumDispose(o.number, o.digits));
         return 0;
     }
-    if (o.command == "play") {
-        std::fputs("cattery: the desktop window is not built yet; running the game headless on the main scene "
-                   "for ten seconds (see `cattery sim --help`)\n",
-                   stdout);
-    }
+    if (o.command == "shot") return RunShot(o);
+    if (o.command == "play") return RunPlay(o);
     return RunSim(o);
 }

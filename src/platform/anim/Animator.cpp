@@ -1,5 +1,13 @@
 #include "platform/anim/Animator.h"
 
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+
+#include "platform/anim/AnimClip.h"
+#include "platform/core/Log.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
+
 namespace cattery {
 
 void Animator::SetBool(std::string_view name, bool value) {
@@ -17,6 +25,171 @@ bool Animator::GetBool(std::string_view name) const {
     return false;
 }
 
-void Animator::Describe(TypeInfo<Animator>& t) { t.Field("speed", &Animator::speed); }
+void Animator::Describe(TypeInfo<Animator>& t) {
+    t.Field("speed", &Animator::speed).Field("blendTime", &Animator::blendTime);
+}
+
+void Animator::Start() {
+    RefreshClips();
+}
+
+void Animator::RestoreParts() {
+    for (Part& p : parts_) {
+        if (!p.posed || !p.transform) continue;
+        p.transform->SetLocalPosition(p.restPosition);
+        p.transform->SetLocalRotation(p.restRotation);
+        p.transform->SetLocalScale(p.restScale);
+        p.posed = false;
+    }
+}
+
+void Animator::RefreshClips() {
+    RestoreParts();
+    parts_.clear();
+    clips_.clear();
+    resolvedParams_ = 0;
+
+    std::vector<AnimClip*> found;
+    sceneObject().GetComponents<AnimClip>(found);
+    const std::string where = sceneObject().Path();
+    for (size_t i = 0; i < found.size(); ++i) {
+        const AnimClip& a = *found[i];
+        Clip c;
+        if (a.kind == "bob")
+            c.kind = Kind::Bob;
+        else if (a.kind == "hop")
+            c.kind = Kind::Hop;
+        else if (a.kind == "swing")
+            c.kind = Kind::Swing;
+        else if (a.kind == "spin")
+            c.kind = Kind::Spin;
+        else if (a.kind == "squash")
+            c.kind = Kind::Squash;
+        else {
+            Log::Error("Animator on \"{}\": clip {} has unknown kind \"{}\" (bob, hop, swing, spin, squash)",
+                       where, i, a.kind);
+            continue;
+        }
+        if (a.parameter.empty()) {
+            Log::Error("Animator on \"{}\": clip {} names no parameter", where, i);
+            continue;
+        }
+        Transform* part = a.part.get();
+        bool below = false;
+        for (const Transform* p = part ? part->parent() : nullptr; p && !below; p = p->parent())
+            below = p == &transform();
+        if (!below) {
+            // The root belongs to the game logic (walking, hops); a clip on it would fight those writes.
+            Log::Error("Animator on \"{}\": clip {} (\"{}\") must pose a part below the animated object",
+                       where, i, a.parameter);
+            continue;
+        }
+        const float len = glm::length(a.axis);
+        if (!(len > 1e-6f) || !std::isfinite(a.amplitude) || !std::isfinite(a.frequency) ||
+            !std::isfinite(a.phase)) {
+            Log::Error("Animator on \"{}\": clip {} (\"{}\") needs a non-zero axis and finite numbers", where,
+                       i, a.parameter);
+            continue;
+        }
+        c.parameter = a.parameter;
+        c.axis = a.axis / len;
+        c.amplitude = a.amplitude;
+        c.frequency = a.frequency;
+        c.phase = a.phase;
+
+        uint32_t index = 0;
+        while (index < parts_.size() && parts_[index].transform.get() != part)
+            ++index;
+        if (index == parts_.size()) {
+            Part p;
+            p.transform = part;
+            p.restPosition = part->localPosition();
+            p.restRotation = part->localRotation();
+            p.restScale = part->localScale();
+            parts_.push_back(p);
+        }
+        c.part = index;
+        clips_.push_back(std::move(c));
+    }
+    ResolveParameters();
+}
+
+void Animator::ResolveParameters() {
+    for (Clip& c : clips_) {
+        if (c.param >= 0) continue;
+        for (size_t i = 0; i < params_.size(); ++i)
+            if (params_[i].first == c.parameter) {
+                c.param = static_cast<int>(i);
+                break;
+            }
+    }
+    resolvedParams_ = params_.size();
+}
+
+void Animator::LateUpdate() {
+    if (clips_.empty()) return;
+    // Parameters are only ever appended, so indices already found stay valid.
+    if (params_.size() != resolvedParams_) ResolveParameters();
+
+    const float dt = Time::deltaTime() * speed;
+    clock_ += dt;
+    const float fade = blendTime > 0.0f ? std::abs(dt) / blendTime : 2.0f;
+
+    for (Part& p : parts_) {
+        p.offset = glm::vec3(0.0f);
+        p.turn = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        p.stretch = glm::vec3(1.0f);
+        p.active = false;
+    }
+    for (Clip& c : clips_) {
+        const bool on = c.param >= 0 && params_[size_t(c.param)].second;
+        Part& p = parts_[c.part];
+        if (c.kind == Kind::Spin) {
+            if (!on && c.spinAngle == 0.0f) continue;
+            const float rate = c.amplitude * c.frequency;
+            float a = c.spinAngle + rate * dt;
+            if (!on && (a >= 360.0f || a <= 0.0f || rate == 0.0f)) {
+                c.spinAngle = 0.0f;  // the turn is complete: back at rest
+                continue;
+            }
+            a = std::fmod(a, 360.0f);
+            c.spinAngle = a < 0.0f ? a + 360.0f : a;
+            p.turn = p.turn * glm::angleAxis(glm::radians(c.spinAngle), c.axis);
+            p.active = true;
+            continue;
+        }
+        c.weight = on ? std::min(1.0f, c.weight + fade) : std::max(0.0f, c.weight - fade);
+        if (c.weight <= 0.0f) continue;
+        const double cycles = double(c.frequency) * clock_ + double(c.phase);
+        const float s = std::sin(glm::two_pi<float>() * float(cycles - std::floor(cycles)));
+        const float wave = c.weight * c.amplitude * s;
+        switch (c.kind) {
+            case Kind::Bob:
+                p.offset += c.axis * wave;
+                break;
+            case Kind::Hop:
+                p.offset += c.axis * std::abs(wave);
+                break;
+            case Kind::Swing:
+                p.turn = p.turn * glm::angleAxis(glm::radians(wave), c.axis);
+                break;
+            case Kind::Squash: {
+                const glm::vec3 along = glm::abs(c.axis);
+                p.stretch *= glm::vec3(1.0f) + along * wave - (glm::vec3(1.0f) - along) * (0.5f * wave);
+                break;
+            }
+            case Kind::Spin:
+                break;
+        }
+        p.active = true;
+    }
+    for (Part& p : parts_) {
+        if (!p.transform || (!p.active && !p.posed)) continue;
+        p.transform->SetLocalPosition(p.restPosition + p.offset);
+        p.transform->SetLocalRotation(p.restRotation * p.turn);
+        p.transform->SetLocalScale(p.restScale * p.stretch);
+        p.posed = p.active;
+    }
+}
 
 }  // namespace cattery

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/render/SceneList.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 
@@ -15,7 +16,26 @@ Camera* Camera::main(const Scene& scene) {
     return nullptr;
 }
 
-Camera* Camera::main() { return Scene::Current() ? main(*Scene::Current()) : nullptr; }
+Camera* Camera::main() {
+    return Scene::Current() ? main(*Scene::Current()) : nullptr;
+}
+
+const std::vector<Camera*>& Camera::All(const Scene& scene) {
+    return SceneList<Camera>::Of(&scene);
+}
+
+Camera::~Camera() {
+    if (listedIn_) SceneList<Camera>::Remove(listedIn_, this);
+}
+
+void Camera::OnEnable() {
+    listedIn_ = &scene();
+    SceneList<Camera>::Add(listedIn_, this);
+}
+void Camera::OnDisable() {
+    SceneList<Camera>::Remove(listedIn_, this);
+    listedIn_ = nullptr;
+}
 
 glm::mat4 Camera::worldToCameraMatrix() const {
     // Placement without scale: the inverse of rotation then translation.
@@ -36,6 +56,18 @@ glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world) const {
     return {x * 0.5f + 0.5f, y * 0.5f + 0.5f, c.z};
 }
 
+glm::mat4 Camera::projectionMatrix() const {
+    const float f = 1.0f / std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float n = nearClipPlane, fa = farClipPlane;
+    glm::mat4 p(0.0f);
+    p[0][0] = f / aspect();
+    p[1][1] = f;
+    p[2][2] = (fa + n) / (fa - n);
+    p[2][3] = 1.0f;
+    p[3][2] = -2.0f * fa * n / (fa - n);
+    return p;
+}
+
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
     const glm::vec3 v = WorldToViewportPoint(world);
     return {v.x * static_cast<float>(pixelWidth), v.y * static_cast<float>(pixelHeight), v.z};
@@ -46,7 +78,11 @@ void Camera::Describe(TypeInfo<Camera>& t) {
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("pixelWidth", &Camera::pixelWidth)
-        .Field("pixelHeight", &Camera::pixelHeight);
+        .Field("pixelHeight", &Camera::pixelHeight)
+        .Field("targetTexture", &Camera::targetTexture)
+        .Field("cullingMask", &Camera::cullingMask)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("depth", &Camera::depth);
 }
 
 }  // namespace cattery

@@ -18,6 +18,9 @@ Scene::~Scene() {
     tweens_->KillAll();
     for (auto& o : objects_) o->components_.clear();
     objects_.clear();
+    // Owned systems (physics) outlive the components, whose destructors still unregister from them.
+    systems_.clear();
+    ownedSystems_.clear();
 }
 
 // ---- creation -------------------------------------------------------------------------------------
@@ -490,6 +493,13 @@ SceneObject* Scene::Find(std::string_view path) const {
 }
 
 void Scene::RemoveSystem(SceneSystem* s) { std::erase(systems_, s); }
+
+SceneSystem& Scene::AddOwnedSystem(std::unique_ptr<SceneSystem> s) {
+    SceneSystem& r = *s;
+    ownedSystems_.push_back(std::move(s));
+    systems_.push_back(&r);
+    return r;
+}
 
 void Scene::Reserve(size_t components) {
     for (auto& l : lists_) l.reserve(components);

@@ -68,6 +68,14 @@ public:
 
     void AddSystem(SceneSystem* s) { systems_.push_back(s); }
     void RemoveSystem(SceneSystem* s);
+    // Registers a system the scene owns; it is destroyed with the scene, after the objects.
+    SceneSystem& AddOwnedSystem(std::unique_ptr<SceneSystem> s);
+    template <class T>
+    T* FindSystem() const {
+        for (SceneSystem* s : systems_)
+            if (T* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
 
     InvokeScheduler& invokes() { return invokes_; }
     RoutineScheduler& routines() { return routines_; }
@@ -121,6 +129,7 @@ private:
     };
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<SceneSystem*> systems_;
+    std::vector<std::unique_ptr<SceneSystem>> ownedSystems_;
     InvokeScheduler invokes_;
     RoutineScheduler routines_;
     std::unique_ptr<TweenManager> tweens_;

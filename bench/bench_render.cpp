@@ -1,0 +1,119 @@
+// The renderer on the software driver (SDL_VIDEODRIVER=offscreen, llvmpipe), on the main scene.
+//   BM_SubmitFrame      main-thread CPU time to build and submit one frame (goal: 0.5 ms or less)
+//   BM_FloorScene       whole frames at 720 x 1280, finished (goal: 120 fps or more; the "fps" counter)
+//   BM_FirstFrame       video start, window, GL context, scene load, first frame drawn (goal: 500 ms)
+// Run on two cores as `LP_NUM_THREADS=2 taskset -c 0,1 build/release/bench/bench_render`;
+// CATTERY_BENCH_SCENE=FILE measures another scene than the main one.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+#include "app/CommandLine.h"
+#include "app/Registration.h"
+#include "platform/app/Engine.h"
+#include "platform/app/GlWindow.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Scene.h"
+
+namespace cattery {
+namespace {
+
+struct Fixture {
+    std::unique_ptr<GlWindow> window;
+    std::unique_ptr<PrefsStore> store;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<OffscreenTarget> target;
+
+    bool Open(benchmark::State& state) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        RegisterAllTypes();
+        std::string why;
+        WindowOptions o;
+        o.hidden = true;
+        o.fitToDisplay = false;
+        window = GlWindow::Open(o, &why);
+        if (!window) {
+            state.SkipWithError(("no GL: " + why).c_str());
+            return false;
+        }
+        store = PrefsStore::OpenMemory();
+        engine = std::make_unique<Engine>(*store);
+        engine->LoadScene(std::getenv("CATTERY_BENCH_SCENE")
+                              ? std::filesystem::path(std::getenv("CATTERY_BENCH_SCENE"))
+                              : MainScenePath());
+        for (int i = 0; i < 120; ++i)
+            engine->RunFrame(1.0f / 120.0f);
+        renderer = std::make_unique<Renderer>(engine->scene());
+        target = std::make_unique<OffscreenTarget>(720, 1280, 1);
+        renderer->SetScreen(target->width(), target->height(), target->framebuffer());
+        renderer->DrawFrame();
+        glFinish();
+        return true;
+    }
+};
+
+void BM_SubmitFrame(benchmark::State& state) {
+    Fixture f;
+    if (!f.Open(state)) return;
+    for (auto _ : state) {
+        f.renderer->DrawFrame();
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["draw_calls"] = f.renderer->stats().drawCalls;
+    state.counters["static_rebuilds"] = f.renderer->stats().staticRebuilds;
+}
+BENCHMARK(BM_SubmitFrame)->Unit(benchmark::kMillisecond);
+
+void BM_FloorScene(benchmark::State& state) {
+    Fixture f;
+    if (!f.Open(state)) return;
+    for (auto _ : state) {
+        f.engine->RunFrame(1.0f / 120.0f);
+        f.renderer->DrawFrame();
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = f.renderer->stats().drawCalls;
+}
+BENCHMARK(BM_FloorScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    RegisterAllTypes();
+    for (auto _ : state) {
+        std::string why;
+        auto window = GlWindow::Open(WindowOptions{}, &why);
+        if (!window) {
+            state.SkipWithError(("no GL: " + why).c_str());
+            return;
+        }
+        auto store = PrefsStore::OpenMemory();
+        {
+            Engine engine(*store);
+            engine.LoadScene(MainScenePath());
+            Renderer renderer(engine.scene());
+            const glm::ivec2 size = window->drawableSize();
+            renderer.SetScreen(size.x, size.y, 0);
+            engine.scene().AddSystem(&renderer);
+            engine.RunFrame(1.0f / 120.0f);
+            window->Swap();
+            glFinish();
+            state.PauseTiming();
+            engine.scene().RemoveSystem(&renderer);
+        }
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+}  // namespace cattery
+
+BENCHMARK_MAIN();

@@ -1,0 +1,171 @@
+// The two commands that draw: `play` (the window) and `shot` (one frame off-screen to a PNG).
+#include <fmt/format.h>
+#include <cstdlib>
+
+#include "app/CommandLine.h"
+#include "app/PlayerInput.h"
+#include "app/Registration.h"
+#include "app/Script.h"
+#include "platform/app/DesktopLoop.h"
+#include "platform/app/Engine.h"
+#include "platform/app/GlWindow.h"
+#include "platform/core/Log.h"
+#include "platform/input/InputRouter.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/random/Random.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ImageIO.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Renderer.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
+#include "player/PlayerController.h"
+
+namespace cattery {
+namespace {
+
+// Returns the scene to load, found before --assets joins the search paths (the main scene's place
+// comes from the first of them).
+std::filesystem::path PrepareResources(const Options& o) {
+    std::filesystem::path scene = o.scene.empty() ? MainScenePath() : o.scene;
+    if (!o.assets.empty()) {
+        std::vector<std::filesystem::path> roots = Resources::SearchPaths();
+        roots.insert(roots.begin(), o.assets);
+        Resources::SetSearchPaths(std::move(roots));
+    }
+    RegisterAllTypes();
+    // Setting the search paths empties the store; the portrait targets live only there.
+    RegisterRenderTargets();
+    return scene;
+}
+
+}  // namespace
+
+// Where the window's joystick and scripted sticks go.
+using PlayerJoystick = PlayerInputFor<PlayerController>;
+
+std::unique_ptr<ScriptTarget> MakePlayerScriptTarget() {
+    return std::make_unique<PlayerJoystick>();
+}
+
+int RunShot(const Options& o) {
+    // Off-screen unless the caller chose a driver: a shot never needs a display server.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const std::filesystem::path scenePath = PrepareResources(o);
+    Random::InitState(o.seed);
+    std::vector<ScriptEvent> events;
+    if (!o.script.empty()) {
+        try {
+            events = LoadScript(o.script);
+        } catch (const std::exception& e) {
+            Log::Error("{}", e.what());
+            return 1;
+        }
+    }
+    std::string why;
+    WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.fitToDisplay = false;
+    wo.hidden = true;
+    auto window = GlWindow::Open(wo, &why);
+    if (!window) {
+        Log::Error("cattery shot: cannot render: {}", why);
+        return 1;
+    }
+    auto store = PrefsStore::OpenMemory();
+    Engine engine(*store);
+    try {
+        engine.LoadScene(scenePath);
+    } catch (const std::exception& e) {
+        Log::Error("{}", e.what());
+        return 1;
+    }
+    // Game code that places labels with WorldToScreenPoint sees the shot's size from the first frame.
+    if (Camera* cam = Camera::main(engine.scene())) {
+        cam->pixelWidth = o.width;
+        cam->pixelHeight = o.height;
+    }
+    ScriptPlayer script(std::move(events));
+    PlayerJoystick target;
+    const float dt = static_cast<float>(1.0 / o.fps);
+    const int64_t frames = std::llround(o.at * o.fps);
+    for (int64_t f = 0; f < frames; ++f) {
+        script.Deliver(Time::frameTime() + dt, target);
+        engine.RunFrame(dt);
+    }
+    Image8 image;
+    try {
+        Renderer renderer(engine.scene());
+        OffscreenTarget fb(o.width, o.height);
+        renderer.SetScreen(o.width, o.height, fb.framebuffer());
+        renderer.DrawFrame();
+        image.width = o.width;
+        image.height = o.height;
+        fb.ReadPixels(image.rgba);
+    } catch (const std::exception& e) {
+        Log::Error("cattery shot: {}", e.what());
+        return 1;
+    }
+    if (!WritePng(o.out, image, &why)) {
+        Log::Error("cattery shot: {}", why);
+        return 1;
+    }
+    return 0;
+}
+
+int RunPlay(const Options& o) {
+    const std::filesystem::path scenePath = PrepareResources(o);
+    Random::InitState(o.seed);
+    std::string why;
+    auto window = GlWindow::Open(WindowOptions{}, &why);
+    if (!window) {
+        fmt::print(
+            stderr,
+            "cattery: cannot open the game window ({}).\n"
+            "`cattery sim` runs the game without a display; `cattery shot --out FILE.png` renders a frame.\n",
+            why);
+        return 1;
+    }
+    std::unique_ptr<PrefsStore> store;
+    try {
+        store = o.memory ? PrefsStore::OpenMemory()
+                         : PrefsStore::Open(o.save.empty() ? PrefsStore::DefaultPath() : o.save);
+    } catch (const std::exception& e) {
+        Log::Error("{}", e.what());
+        return 1;
+    }
+    int status = 0;
+    {
+        Engine engine(*store);
+        try {
+            engine.LoadScene(scenePath);
+        } catch (const std::exception& e) {
+            Log::Error("{}", e.what());
+            return 1;
+        }
+        PlayerJoystick player;
+        InputRouter input(&player);
+        const glm::ivec2 ws = window->windowSize();
+        input.SetWindowSize(ws.x, ws.y);
+        DesktopOptions d;
+        d.quitAfter = o.quitAfter;
+        d.report = o.quitAfter > 0.0;
+        d.onPause = [&](bool paused) {
+            if (paused) input.ReleaseAll();
+        };
+        d.drawOverlay = [&](UiBatch& overlay, glm::ivec2 drawable, glm::vec2 toPixels) {
+            DrawJoystick(overlay, input.joystickView(), drawable, toPixels);
+        };
+        status = RunDesktop(engine, *window, &input, d);
+    }
+    // The engine is gone: its last frame's writes are queued; wait for them to reach the disk.
+    if (!store->Flush()) {
+        Log::Error("the save store could not commit its last writes: {}", store->Path().string());
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace cattery

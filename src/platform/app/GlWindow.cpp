@@ -1,0 +1,134 @@
+#include "platform/render/Gl.h"
+// epoxy before SDL: SDL_syswm.h can pull in the system GL headers.
+#include "platform/app/GlWindow.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <fmt/format.h>
+#include <algorithm>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace cattery {
+namespace {
+
+// The GL driver keeps a few blocks from its start for the life of the process and frees them in no
+// way we can call; sanitizer builds leave them out of the leak report.
+struct DriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    DriverAllocations() {
+        __lsan_disable();
+    }
+    ~DriverAllocations() {
+        __lsan_enable();
+    }
+#endif
+};
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The driver's threads keep blocks of their own too; those are named by the driver's libraries, which
+// stay loaded in sanitizer builds (see ~GlWindow) so the report can tell them apart from ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
+}
+#endif
+
+namespace {
+
+bool TryContext(SDL_Window* w, bool es, void** out) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    *out = SDL_GL_CreateContext(w);
+    if (!*out) return false;
+    // "At least": Mesa answers a 3.3 core request with 4.5 core.
+    const int version = epoxy_gl_version();
+    if (version >= (es ? 30 : 33) && epoxy_is_desktop_gl() == !es) return true;
+    SDL_GL_DeleteContext(*out);
+    *out = nullptr;
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<GlWindow> GlWindow::Open(const WindowOptions& o, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return nullptr;
+    };
+    [[maybe_unused]] const DriverAllocations driver;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(fmt::format("no display: {}", SDL_GetError()));
+    std::unique_ptr<GlWindow> win(new GlWindow());
+    win->driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+
+    int w = o.width, h = o.height;
+    SDL_Rect usable;
+    if (o.fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        // Leave room for the title bar and keep the portrait shape.
+        const double s = std::min({1.0, 0.92 * usable.h / double(h), 0.95 * usable.w / double(w)});
+        w = std::max(1, int(w * s));
+        h = std::max(1, int(h * s));
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    if (o.samples > 1) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, o.samples);
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    win->window_ =
+        SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!win->window_) return fail(fmt::format("cannot open a window: {}", SDL_GetError()));
+    if (!TryContext(win->window_, false, &win->context_) && !TryContext(win->window_, true, &win->context_))
+        return fail(fmt::format("no OpenGL 3.3 or OpenGL ES 3.0 context on the \"{}\" video driver: {}",
+                                win->driver_, SDL_GetError()));
+    SDL_GL_MakeCurrent(win->window_, win->context_);
+    // Frame pacing is ours: vsync would tie the frame rate to the display.
+    SDL_GL_SetSwapInterval(0);
+    return win;
+}
+
+GlWindow::~GlWindow() {
+    [[maybe_unused]] const DriverAllocations driver;
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+#if !defined(__SANITIZE_ADDRESS__)
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+#endif
+}
+
+glm::ivec2 GlWindow::drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 GlWindow::windowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {w, h};
+}
+
+void GlWindow::Swap() {
+    SDL_GL_SwapWindow(window_);
+}
+
+void GlWindow::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+unsigned long GlWindow::x11Window() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.window;
+#endif
+    return 0;
+}
+
+}  // namespace cattery

@@ -1,0 +1,49 @@
+#pragma once
+// Scene-wide physics queries and the layer collision matrix. Queries go to the running scene's world
+// (Scene::Current()); PhysicsWorld has the same queries for an explicit scene.
+#include <cstdint>
+#include <glm/glm.hpp>
+
+namespace cattery {
+
+class Collider;
+class Transform;
+
+enum class QueryTriggers : uint8_t { Ignore, Collide };
+
+struct RaycastHit {
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    float distance = 0.0f;
+    // Valid until the end of the frame at least (destruction is deferred).
+    Collider* collider = nullptr;
+
+    Transform* transform() const;
+};
+
+class Physics {
+public:
+    static constexpr int kLayerCount = 32;
+    static constexpr uint32_t kAllLayers = 0xffffffffu;
+    // Rays longer than this are cut here: Bullet's float precision is gone far beyond the shop anyway.
+    static constexpr float kMaxRayLength = 1.0e5f;
+
+    // The closest collider the ray meets within maxDistance, on a layer of layerMask (bit n = layer n),
+    // with placements as they are at the call. Trigger colliders are skipped unless asked for. `hit` may
+    // be null. A solid collider of a rigid body is found on its body's layer.
+    static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                        uint32_t layerMask, RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore);
+
+    // The collision matrix, shared by every world (as a project setting would be): colliders on two
+    // ignored layers neither collide nor report trigger contacts. Symmetric.
+    static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
+    static bool GetIgnoreLayerCollision(int layer1, int layer2);
+    // Every pair collides again.
+    static void ResetLayerCollisions();
+    // The layers a layer collides with, as a bit mask.
+    static uint32_t LayerCollisionMask(int layer);
+    // Bumped on every change of the matrix; worlds re-filter their objects when it moves.
+    static uint32_t layerMatrixRevision();
+};
+
+}  // namespace cattery

@@ -1,0 +1,7 @@
+#include "player/PickManager.h"
+
+namespace cattery {
+
+void PickManager::Describe(TypeInfo<PickManager>&) {}
+
+}  // namespace cattery

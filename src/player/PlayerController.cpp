@@ -1,0 +1,132 @@
+#include "player/PlayerController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
+
+namespace cattery {
+
+namespace {
+
+// Too short to normalise gives the zero vector, so a centred stick gives no direction.
+glm::vec3 NormalizedOrZero(const glm::vec3& v) {
+    const float len = glm::length(v);
+    return len > 1e-5f ? v / len : glm::vec3(0.0f);
+}
+
+glm::vec3 Flat(glm::vec3 v) {
+    v.y = 0.0f;
+    return NormalizedOrZero(v);
+}
+
+}  // namespace
+
+void PlayerController::Awake() {
+    Transform& t = transform();
+    if (PlayerPrefs::HasKey("posx")) {
+        t.SetPosition({PlayerPrefs::GetFloat("posx"), 0.0f, PlayerPrefs::GetFloat("posz")});
+        t.SetRotation(EulerToQuat({0.0f, PlayerPrefs::GetFloat("roty"), 0.0f}));
+    } else {
+        SavePlayerPos();
+    }
+    pickManager = GetComponent<PickManager>();
+    rigbody = GetComponent<RigidBody>();
+    anim = GetComponent<Animator>();
+    if (!rigbody)
+        Log::Error("PlayerController: \"{}\" has no RigidBody; it moves without collisions",
+                   sceneObject().Path());
+    instance = this;
+    InvokeRepeating(&PlayerController::SavePlayerPos, 1.0f, 1.0f);
+}
+
+void PlayerController::OnDestroy() {
+    if (instance.get() == this) instance = nullptr;
+}
+
+void PlayerController::SavePlayerPos() {
+    const Transform& t = transform();
+    const glm::vec3 p = t.position();
+    PlayerPrefs::SetFloat("posx", p.x);
+    PlayerPrefs::SetFloat("posz", p.z);
+    PlayerPrefs::SetFloat("roty", t.eulerAngles().y);
+}
+
+void PlayerController::Move(glm::vec2 newMovement) {
+    _horizontalMovement = newMovement.x;
+    _verticalMovement = newMovement.y;
+}
+
+void PlayerController::StopMove() {
+    _horizontalMovement = 0.0f;
+    _verticalMovement = 0.0f;
+}
+
+glm::vec3 PlayerController::GetDesiredMovement(float inputForward, float inputRight) {
+    glm::vec3 right(1, 0, 0);
+    glm::vec3 forward(0, 0, 1);
+    // The lookup walks the scene (and allocates); keep the answer while it stays the main camera.
+    if (!camera_ || !camera_->isActiveAndEnabled() || !camera_->CompareTag("MainCamera"))
+        camera_ = Camera::main(scene());
+    if (const Camera* cam = camera_.get()) {
+        right = Flat(cam->transform().right());
+        forward = Flat(cam->transform().forward());
+    } else if (!noCameraLogged_) {
+        Log::Warning("PlayerController: no main camera; \"{}\" walks along the world axes",
+                     sceneObject().Path());
+        noCameraLogged_ = true;
+    }
+    return NormalizedOrZero(forward * inputForward + right * inputRight);
+}
+
+void PlayerController::FixedUpdate() {
+    const float h = _horizontalMovement;
+    const float v = _verticalMovement;
+    const float dt = Time::deltaTime();
+    Transform& t = transform();
+    const glm::vec3 pos = t.position();
+    const bool steering = h != 0.0f || v != 0.0f;
+
+    glm::vec3 target;
+    if (cameraFacing) {
+        const glm::vec3 d = GetDesiredMovement(v, h);
+        if (steering) t.LookAt(pos + d);
+        target = pos + d * speed * dt;
+    } else {
+        if (steering) t.LookAt({pos.x + h, pos.y, pos.z + v});
+        target = pos + glm::vec3(h, 0.0f, v) * speed * dt;
+    }
+    // Walking never carries the character past the wall, so it stops there instead of stepping across and
+    // being put back every other step.
+    target.x = std::max(target.x, kMinX);
+    if (rigbody) {
+        rigbody->MovePosition(target);
+    } else {
+        t.SetPosition(target);
+    }
+
+    const bool walking = std::abs(h) > kWalkThreshold || std::abs(v) > kWalkThreshold;
+    if (!walking && rigbody) rigbody->SetVelocity(glm::vec3(0.0f));
+
+    if (anim) {
+        const bool hold = pickManager && pickManager->hold;
+        anim->SetBool("Hold", hold);
+        // The other walking parameter keeps its value; the controller decides by "Hold" first.
+        anim->SetBool(hold ? "HoldWalk" : "Walk", walking);
+    }
+
+    if (pos.x < kMinX) t.SetPosition({kMinX, 0.0f, pos.z});
+}
+
+void PlayerController::Describe(TypeInfo<PlayerController>& t) {
+    t.Field("cameraFacing", &PlayerController::cameraFacing)
+        .Field("speed", &PlayerController::speed)
+        .Method("StopMove", &PlayerController::StopMove);
+}
+
+}  // namespace cattery

@@ -1,0 +1,263 @@
+// `cattery shot` renders the main scene off-screen; its pixels must show the floor texture, the player
+// and the money counter where the camera and the canvas place them in the same run headless.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/CommandLine.h"
+#include "app/Registration.h"
+#include "app/Script.h"
+#include "platform/app/Engine.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/random/Random.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ImageIO.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
+#include "platform/ui/RectTransform.h"
+
+namespace cattery {
+std::unique_ptr<ScriptTarget> MakePlayerScriptTarget();  // ShotCommand.cpp
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+};
+
+RunResult Cattery(const std::string& args) {
+    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(CATTERY_BINARY) +
+                            " " + args + " 2>&1";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// Where things are in the same run, headless: the sim is deterministic, so the shot's frame matches.
+struct Layout {
+    glm::vec3 player{0.0f};
+    std::vector<glm::vec3> floorScreen;  // screen points of bare floor
+    glm::vec3 playerScreen{0.0f};
+    UiRect money, moneyText;
+};
+
+constexpr double kAt = 1.0;
+
+Layout Simulate(const fs::path& assets, const fs::path& script, fs::path scene = {}) {
+    if (scene.empty()) scene = MainScenePath();
+    std::vector<fs::path> roots = Resources::SearchPaths();
+    if (roots.front() != assets) roots.insert(roots.begin(), assets);
+    Resources::SetSearchPaths(roots);
+    RegisterAllTypes();
+    Random::InitState(1);
+    auto store = PrefsStore::OpenMemory();
+    Layout l;
+    {
+        Engine engine(*store);
+        engine.LoadScene(scene);
+        ScriptPlayer player(script.empty() ? std::vector<ScriptEvent>{} : LoadScript(script));
+        auto target = MakePlayerScriptTarget();
+        const float dt = 1.0f / 120.0f;
+        for (int f = 0; f < std::lround(kAt * 120); ++f) {
+            player.Deliver(Time::frameTime() + dt, *target);
+            engine.RunFrame(dt);
+        }
+        Camera* cam = Camera::main(engine.scene());
+        SceneObject* p = engine.scene().FindWithTag("Player");
+        SceneObject* money = engine.scene().Find("UIRoot/MoneyPanel");
+        SceneObject* text = engine.scene().Find("UIRoot/MoneyPanel/MoneyText");
+        EXPECT_TRUE(cam && p && money && text) << "the main scene lost its camera, player or money counter";
+        if (!cam || !p || !money || !text) return l;
+        EXPECT_EQ(cam->pixelWidth, 720);
+        EXPECT_EQ(cam->pixelHeight, 1280);
+        l.player = p->transform().position();
+        l.playerScreen = cam->WorldToScreenPoint(l.player + glm::vec3(0, 1.0f, 0));
+        // Bare floor in front of the counter, between the pen and the rug, and near the camera.
+        for (glm::vec3 w : {glm::vec3(-1.0f, 0, -2.5f), glm::vec3(0.5f, 0, 4.0f), glm::vec3(-4.0f, 0, 3.5f),
+                            glm::vec3(2.0f, 0, -1.5f)})
+            l.floorScreen.push_back(cam->WorldToScreenPoint(w));
+        l.money = money->GetComponent<RectTransform>()->CanvasRect();
+        l.moneyText = text->GetComponent<RectTransform>()->CanvasRect();
+    }
+    Resources::SetSearchPaths({roots.begin() + 1, roots.end()});
+    RegisterRenderTargets();
+    return l;
+}
+
+// Screen points have y up from the bottom; image rows run from the top.
+const uint8_t* Pixel(const Image8& img, glm::vec2 screen) {
+    const int x = std::clamp(int(screen.x), 0, img.width - 1);
+    const int y = std::clamp(img.height - 1 - int(screen.y), 0, img.height - 1);
+    return img.At(x, y);
+}
+
+// The test floor is pure magenta; lit and shaded it stays far from green.
+bool Magenta(const uint8_t* p) {
+    return p[0] > p[1] + 70 && p[2] > p[1] + 70;
+}
+
+class Shot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("cattery-shot-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "assets" / "GroundTex");
+        Image8 magenta{16, 16, {}};
+        for (int i = 0; i < 16 * 16; ++i)
+            magenta.rgba.insert(magenta.rgba.end(), {255, 0, 255, 255});
+        ASSERT_TRUE(WritePng(dir / "assets" / "GroundTex" / "tex0.png", magenta));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Image8 Take(const std::string& name, const std::string& extra = {}) {
+        const fs::path out = dir / (name + ".png");
+        const RunResult r = Cattery(fmt::format("shot --out {} --assets {} --at {} {}", out.string(),
+                                                (dir / "assets").string(), kAt, extra));
+        // No GL here is a broken machine for this game, not a reason to pass.
+        EXPECT_EQ(r.status, 0) << r.out;
+        Image8 img;
+        std::string why;
+        EXPECT_TRUE(ReadPng(out, img, &why)) << why << "\n" << r.out;
+        return img;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Shot, FloorTexturePlayerAndMoneyCounterAreWhereTheSceneSaysTheyAre) {
+    const Image8 img = Take("plain");
+    ASSERT_EQ(img.width, 720);
+    ASSERT_EQ(img.height, 1280);
+    const Layout l = Simulate(dir / "assets", {});
+    for (const glm::vec3& s : l.floorScreen) {
+        ASSERT_GT(s.z, 0.0f);
+        const uint8_t* p = Pixel(img, s);
+        EXPECT_TRUE(Magenta(p)) << "no floor texture at screen (" << s.x << ", " << s.y << "): " << int(p[0])
+                                << " " << int(p[1]) << " " << int(p[2]);
+    }
+    const uint8_t* body = Pixel(img, l.playerScreen);
+    EXPECT_FALSE(Magenta(body)) << "the player is not drawn at screen (" << l.playerScreen.x << ", "
+                                << l.playerScreen.y << ")";
+    // The counter's golden pill fills its rectangle (right of the digits), and the digits are there:
+    // white pixels inside the label's rectangle.
+    auto golden = [](const uint8_t* p) { return p[0] > 200 && p[1] > 140 && p[1] < 215 && p[2] < 110; };
+    const uint8_t* panel = Pixel(img, {l.money.max.x - 30.0f, l.money.center().y});
+    EXPECT_TRUE(golden(panel)) << int(panel[0]) << " " << int(panel[1]) << " " << int(panel[2]);
+    int light = 0;
+    for (float x = l.moneyText.min.x; x < l.moneyText.max.x; x += 1.0f)
+        for (float y = l.moneyText.min.y; y < l.moneyText.max.y; y += 1.0f) {
+            const uint8_t* t = Pixel(img, {x, y});
+            light += t[0] > 240 && t[1] > 240 && t[2] > 240;
+        }
+    EXPECT_GT(light, 200) << "no money digits in the counter";
+    // Just outside the panel the scene shows through.
+    EXPECT_FALSE(golden(Pixel(img, {l.money.center().x, l.money.min.y - 8.0f})));
+    EXPECT_FALSE(golden(Pixel(img, {l.money.max.x + 8.0f, l.money.center().y})));
+}
+
+TEST_F(Shot, TheSameRunGivesTheSamePixels) {
+    const Image8 a = Take("a"), b = Take("b");
+    ASSERT_FALSE(a.rgba.empty());
+    EXPECT_TRUE(a.rgba == b.rgba);
+}
+
+// The main scene with a walking player (the controller and its body on the player object, unless the
+// scene has them already) under a camera that stays put, so the player crosses the picture.
+fs::path PlayableScene(const fs::path& dir) {
+    std::ifstream in(MainScenePath());
+    nlohmann::json scene = nlohmann::json::parse(in);
+    for (auto& o : scene["objects"]) {
+        if (o.value("tag", "") == "MainCamera") {
+            auto& comps = o["components"];
+            comps.erase(std::remove_if(comps.begin(), comps.end(),
+                                       [](const nlohmann::json& c) { return c["type"] == "CameraFollow"; }),
+                        comps.end());
+        }
+        if (o.value("tag", "") != "Player") continue;
+        auto& comps = o["components"];
+        const bool has = std::any_of(comps.begin(), comps.end(),
+                                     [](const nlohmann::json& c) { return c["type"] == "PlayerController"; });
+        if (has) break;
+        // No gravity: the floor here may have no collider yet.
+        comps.push_back({{"type", "RigidBody"},
+                         {"useGravity", false},
+                         {"freezeRotationX", true},
+                         {"freezeRotationY", true},
+                         {"freezeRotationZ", true}});
+        comps.push_back(
+            {{"type", "CapsuleCollider"}, {"radius", 0.4}, {"height", 2.0}, {"center", {0, 1, 0}}});
+        comps.push_back({{"type", "Animator"}});
+        comps.push_back({{"type", "PlayerController"}, {"speed", 2.0}});
+    }
+    const fs::path out = dir / "playable.json";
+    std::ofstream(out) << scene.dump(2);
+    return out;
+}
+
+TEST_F(Shot, AScriptedStickMovesThePlayersPixels) {
+    std::ofstream(dir / "right.jsonl") << "{\"at\": 0.2, \"stick\": [1, 0]}\n";
+    const fs::path scene = PlayableScene(dir);
+    const std::string sceneArg = " --scene " + scene.string();
+    const Image8 still = Take("still", sceneArg);
+    const Image8 moved = Take("moved", sceneArg + " --script " + (dir / "right.jsonl").string());
+    const Layout a = Simulate(dir / "assets", {}, scene);
+    const Layout b = Simulate(dir / "assets", dir / "right.jsonl", scene);
+    ASSERT_GT(b.player.x - a.player.x, 1.0f) << "the stick to the right did not move the player right";
+    EXPECT_NEAR(b.player.z, a.player.z, 0.05f);
+    EXPECT_GT(b.playerScreen.x, a.playerScreen.x + 40.0f);
+    ASSERT_LT(b.playerScreen.x, 700.0f) << "the player walked out of the picture";
+    // Where the player stood is bare floor now, and where the scene put it the picture changed.
+    EXPECT_FALSE(Magenta(Pixel(still, a.playerScreen)));
+    EXPECT_TRUE(Magenta(Pixel(moved, a.playerScreen)));
+    const uint8_t* before = Pixel(still, b.playerScreen);
+    const uint8_t* after = Pixel(moved, b.playerScreen);
+    EXPECT_GT(
+        std::abs(before[0] - after[0]) + std::abs(before[1] - after[1]) + std::abs(before[2] - after[2]), 60)
+        << "nothing new at the player's new place";
+    EXPECT_FALSE(Magenta(after));
+}
+
+TEST(ShotCommand, WrongArgumentsAndUnreadableScriptsFailWithAMessage) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"shot", 2, "--out"},
+        {"shot --out x.png --size 100", 2, "WxH"},
+        {"shot --out x.png --size 4x4", 2, "16 to 8192"},
+        {"shot --out x.png --memory", 2, "belong to sim"},
+        {"sim --size 100x100", 2, "belong to shot"},
+        {"shot --out /tmp/cattery-never.png --script /nonexistent/script.jsonl", 1, "cannot read the script"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Cattery(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace cattery

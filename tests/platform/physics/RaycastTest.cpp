@@ -1,0 +1,239 @@
+// Physics::Raycast against one small range, each case looking down +z from the origin.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
+
+namespace cattery {
+namespace {
+
+constexpr int kPetLayer = 8;
+
+struct Range {
+    Scene scene;
+    SceneObject* Box(const std::string& name, glm::vec3 pos, glm::vec3 size, Transform* parent = nullptr) {
+        SceneObject* o = scene.CreateObject(name, parent);
+        o->transform().SetLocalPosition(pos);
+        o->AddComponent<BoxCollider>()->size = size;
+        return o;
+    }
+};
+
+struct RayCase {
+    const char* name;
+    std::function<void(Range&)> build;
+    glm::vec3 direction;
+    float maxDistance;
+    uint32_t layerMask;
+    QueryTriggers triggers;
+    const char* expectCollider;  // null: no hit
+    float expectDistance;
+    glm::vec3 expectNormal;
+};
+
+void PrintTo(const RayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A 2 m box whose near face is at z = 4, and a wall whose near face is at z = 9.
+void Target(Range& r) {
+    r.Box("Box", {0, 0, 5}, glm::vec3(2));
+}
+void Wall(Range& r) {
+    r.Box("Wall", {0, 0, 9.5f}, {10, 10, 1});
+}
+
+const RayCase kCases[] = {
+    {"HitsTheNearFace",
+     Target,
+     {0, 0, 1},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Box",
+     4,
+     {0, 0, -1}},
+    {"UnnormalisedDirection",
+     Target,
+     {0, 0, 10},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Box",
+     4,
+     {0, 0, -1}},
+    {"TooShort", Target, {0, 0, 1}, 3.9f, Physics::kAllLayers, QueryTriggers::Ignore, nullptr, 0, {}},
+    {"NoDirection", Target, {0, 0, 0}, 100, Physics::kAllLayers, QueryTriggers::Ignore, nullptr, 0, {}},
+    {"MaskedLayerIsSeenThrough",
+     [](Range& r) {
+         Target(r);
+         r.scene.Find("Box")->layer = kPetLayer;
+         Wall(r);
+     },
+     {0, 0, 1},
+     100,
+     ~(1u << kPetLayer),
+     QueryTriggers::Ignore,
+     "Wall",
+     9,
+     {0, 0, -1}},
+    {"OnlyTheMaskedLayer",
+     [](Range& r) {
+         Wall(r);
+         Target(r);
+         r.scene.Find("Box")->layer = kPetLayer;
+         r.scene.Find("Wall")->layer = 3;
+     },
+     {0, 0, 1},
+     100,
+     1u << 3,
+     QueryTriggers::Ignore,
+     "Wall",
+     9,
+     {0, 0, -1}},
+    {"TriggersAreSkipped",
+     [](Range& r) {
+         Target(r);
+         r.scene.Find("Box")->GetComponent<BoxCollider>()->isTrigger = true;
+         Wall(r);
+     },
+     {0, 0, 1},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Wall",
+     9,
+     {0, 0, -1}},
+    {"TriggersWhenAsked",
+     [](Range& r) {
+         Target(r);
+         r.scene.Find("Box")->GetComponent<BoxCollider>()->isTrigger = true;
+         Wall(r);
+     },
+     {0, 0, 1},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Collide,
+     "Box",
+     4,
+     {0, 0, -1}},
+    {"ScaledBox",
+     [](Range& r) {
+         r.Box("Box", {0, 0, 6}, glm::vec3(1))->transform().SetLocalScale({1, 1, 4});
+     },
+     {0, 0, 1},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Box",
+     4,
+     {0, 0, -1}},
+    {"OffsetCentre",
+     [](Range& r) {
+         r.Box("Box", {0, 0, 0}, glm::vec3(2))->GetComponent<BoxCollider>()->center = {0, 0, 7};
+     },
+     {0, 0, 1},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Box",
+     6,
+     {0, 0, -1}},
+    {"RotatedBox",
+     [](Range& r) {
+         r.Box("Box", {0, 0, 5}, {2, 4, 2})->transform().SetEulerAngles({90, 0, 0});
+     },
+     {0, 0, 1},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Box",
+     3,
+     {0, 0, -1}},
+    {"NamesTheChildColliderOfACompoundBody",
+     [](Range& r) {
+         SceneObject* body = r.scene.CreateObject("Body");
+         body->transform().SetPosition({0, 0, 5});
+         body->AddComponent<RigidBody>()->isKinematic = true;
+         r.Box("Left", {-2, 0, 0}, glm::vec3(1), &body->transform());
+         r.Box("Middle", {0, 0, 1}, glm::vec3(1), &body->transform());
+         r.Box("Right", {2, 0, 0}, glm::vec3(1), &body->transform());
+     },
+     {0, 0, 1},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Middle",
+     5.5f,
+     {0, 0, -1}},
+    {"ClosestOfTwo",
+     [](Range& r) {
+         Wall(r);
+         Target(r);
+     },
+     {0, 0, 1},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Box",
+     4,
+     {0, 0, -1}},
+};
+
+class Raycasts : public ::testing::TestWithParam<RayCase> {
+protected:
+    void SetUp() override { Time::Reset(); }
+};
+
+TEST_P(Raycasts, ClosestHit) {
+    const RayCase& c = GetParam();
+    Range r;
+    c.build(r);
+    r.scene.RunFrame(0.02f);
+    Scene::SetCurrent(&r.scene);
+    RaycastHit hit;
+    const bool found = Physics::Raycast({0, 0, 0}, c.direction, c.maxDistance, c.layerMask, &hit, c.triggers);
+    Scene::SetCurrent(nullptr);
+    if (!c.expectCollider) {
+        EXPECT_FALSE(found);
+        return;
+    }
+    ASSERT_TRUE(found);
+    ASSERT_NE(hit.collider, nullptr);
+    EXPECT_EQ(hit.collider->name(), c.expectCollider);
+    EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
+    EXPECT_NEAR(hit.point.z, c.expectDistance, 1e-3f);
+    EXPECT_NEAR(glm::dot(hit.normal, glm::normalize(c.expectNormal)), 1.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Raycasts, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<RayCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST(RaycastPlacement, SeesAColliderMovedThisFrameAndNotOneSwitchedOff) {
+    Time::Reset();
+    Range r;
+    SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
+    r.scene.RunFrame(0.02f);
+    Scene::SetCurrent(&r.scene);
+    box->transform().SetPosition({0, 0, 8});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers, &hit));
+    EXPECT_NEAR(hit.distance, 7.0f, 1e-3f) << "placement is read at the query, not only at the next step";
+    box->SetActive(false);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers, &hit));
+    Scene::SetCurrent(nullptr);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers, &hit))
+        << "no running scene";
+}
+
+}  // namespace
+}  // namespace cattery

@@ -1,0 +1,172 @@
+// The GL renderer on the software driver: batching keeps the draw calls flat, render targets and
+// culling masks, and what the main camera shows where. GL must be there: CI has Mesa.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/app/GlWindow.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Model.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Renderer.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectTransform.h"
+
+namespace cattery {
+namespace {
+
+std::unique_ptr<GlWindow> OpenGl() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string why;
+    WindowOptions o;
+    o.hidden = true;
+    o.fitToDisplay = false;
+    o.width = 64;
+    o.height = 64;
+    auto w = GlWindow::Open(o, &why);
+    EXPECT_NE(w, nullptr) << "no GL context on the offscreen driver: " << why;
+    return w;
+}
+
+std::shared_ptr<Model> Cube(glm::vec3 colour) {
+    auto m = std::make_shared<Model>();
+    PrimitiveDesc d;
+    d.size = glm::vec3(1.0f);
+    d.color = glm::vec4(colour, 1.0f);
+    m->AddPart("cube", d);
+    return m;
+}
+
+struct Stage {
+    Scene scene;
+    Camera* cam = nullptr;
+
+    Stage() {
+        SceneObject* c = scene.CreateObject("cam");
+        c->tag = "MainCamera";
+        cam = c->AddComponent<Camera>();
+        cam->backgroundColor = Color(0, 0, 0, 1);
+        c->transform().SetPosition({0, 10, -10});
+        c->transform().LookAt(glm::vec3(0.0f));
+        SceneObject* sun = scene.CreateObject("sun");
+        sun->AddComponent<Light>();
+        sun->transform().SetEulerAngles({60, 30, 0});
+    }
+    MeshFilter* Add(const std::shared_ptr<Model>& m, glm::vec3 at, bool isStatic, int layer = 0) {
+        SceneObject* o = scene.CreateObject("thing");
+        o->layer = layer;
+        o->transform().SetPosition(at);
+        auto* f = o->AddComponent<MeshFilter>();
+        f->model = m;
+        f->isStatic = isStatic;
+        return f;
+    }
+};
+
+TEST(Renderer, DrawCallsDoNotGrowWithTheNumberOfStaticOrRepeatedObjects) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    struct Case {
+        int statics, dynamics;
+    };
+    int calls[2][2] = {};
+    const Case cases[] = {{4, 3}, {300, 200}};
+    for (int i = 0; i < 2; ++i) {
+        Stage s;
+        auto a = Cube({1, 0, 0}), b = Cube({0, 1, 0});
+        // All in one floor cell of the static batches, all in view.
+        for (int k = 0; k < cases[i].statics; ++k)
+            s.Add(a, {0.2f + float(k % 20) * 0.38f, 0, 0.2f + float(k / 20) * 0.5f}, true);
+        for (int k = 0; k < cases[i].dynamics; ++k)
+            s.Add(b, {float(k % 10) * 0.5f - 2.5f, 1, float(k / 10) * 0.3f}, false);
+        Renderer r(s.scene);
+        OffscreenTarget fb(64, 64, 1);
+        r.SetScreen(64, 64, fb.framebuffer());
+        r.DrawFrame();
+        calls[i][0] = r.stats().drawCalls;
+        EXPECT_EQ(r.stats().instances, cases[i].dynamics) << "every dynamic cube is in view";
+        r.DrawFrame();
+        calls[i][1] = r.stats().drawCalls;
+        EXPECT_EQ(r.stats().staticRebuilds, 1) << "nothing moved: the static batch stays";
+        EXPECT_EQ(r.stats().staticShadowDraws, 1) << "nothing moved: the static shadow depth stays";
+    }
+    // First frame: the static and the moving casters' shadows, then the static batch and one instanced
+    // call for the moving cubes. Later frames keep the static shadow.
+    EXPECT_EQ(calls[0][0], 4);
+    EXPECT_EQ(calls[0][1], 3);
+    EXPECT_EQ(calls[1][0], calls[0][0]);
+    EXPECT_EQ(calls[1][1], calls[0][1]);
+}
+
+TEST(Renderer, MovingAStaticObjectRebuildsItsBatch) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    Stage s;
+    MeshFilter* f = s.Add(Cube({1, 1, 1}), {0, 0, 0}, true);
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 1);
+    r.SetScreen(64, 64, fb.framebuffer());
+    r.DrawFrame();
+    f->transform().SetPosition({1, 0, 0});
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().staticRebuilds, 2);
+    f->sceneObject().SetActive(false);
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().staticRebuilds, 3);
+    EXPECT_EQ(r.stats().drawCalls, 0) << "nothing left to draw";
+}
+
+TEST(Renderer, ACameraDrawsOnlyItsLayersIntoTheTargetItsPathNames) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    RegisterRenderTargets(4, 32);
+    auto target = RenderTexture::Get("RenderTex/show");
+    EXPECT_EQ(Resources::Load<Texture>("RenderTex/show").get(), target.get()) << "one target per path";
+    EXPECT_EQ(Resources::Load<RenderTexture>("RenderTex/3").get(), RenderTexture::Get("RenderTex/3").get());
+    EXPECT_EQ(Resources::Load<RenderTexture>("RenderTex/999"), nullptr);
+
+    Stage s;
+    s.cam->backgroundColor = Color(0, 0, 1, 1);
+    // A portrait camera far from the shop sees a red cube on layer 8 behind a green one on layer 0.
+    SceneObject* pc = s.scene.CreateObject("portrait");
+    Camera* portrait = pc->AddComponent<Camera>();
+    portrait->targetTexture = target;
+    portrait->cullingMask = 1 << 8;
+    portrait->backgroundColor = Color(0, 0, 0, 1);
+    pc->transform().SetPosition({800, 800, 795});
+    s.Add(Cube({1, 0, 0}), {800, 800, 800}, false, 8);
+    s.Add(Cube({0, 1, 0}), {800, 800, 798}, false, 0);
+    // The screen shows the target through a texture view over the whole canvas.
+    SceneObject* ui = s.scene.CreateObject("ui");
+    ui->AddComponent<Canvas>()->size = {64, 64};
+    ui->AddComponent<RectTransform>();
+    SceneObject* view = s.scene.CreateObject("view", &ui->transform());
+    auto* rt = view->AddComponent<RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    rt->sizeDelta = {0, 0};
+    view->AddComponent<RawImage>()->texture = target;
+
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 1);
+    r.SetScreen(64, 64, fb.framebuffer());
+    r.DrawFrame();
+    EXPECT_EQ(target->renderedFrames, 1u);
+    std::vector<uint8_t> px;
+    fb.ReadPixels(px);
+    const uint8_t* centre = &px[(32 * 64 + 32) * 4];
+    EXPECT_GT(centre[0], 60) << "the red cube on the camera's layer";
+    EXPECT_LT(centre[1], 20) << "the green cube is on a layer the camera does not draw";
+    EXPECT_LT(centre[2], 20) << "the target covers the screen's background";
+}
+
+}  // namespace
+}  // namespace cattery
