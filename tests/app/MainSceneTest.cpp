@@ -69,6 +69,9 @@ TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone
         {"Level", "int:1"}, {"Money", "text:200"}, {"groundtex", "int:0"}, {"un0", "int:0"},
         {"un1", "int:0"},   {"un2", "int:0"},      {"uns0", "int:0"},      {"uns1", "int:0"},
         {"uns2", "int:0"},  {"uns3", "int:0"},     {"uns4", "int:0"},
+        // The player's authored pose.
+        {"posx", "float:" + std::to_string(0.5f)}, {"posz", "float:" + std::to_string(1.5f)},
+        {"roty", "float:" + std::to_string(200.0f)},
     };
     EXPECT_EQ(first, expected);
     RunMainScene(save, 240);

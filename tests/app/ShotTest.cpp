@@ -196,9 +196,13 @@ fs::path PlayableScene(const fs::path& dir) {
         }
         if (o.value("tag", "") != "Player") continue;
         auto& comps = o["components"];
-        const bool has = std::any_of(comps.begin(), comps.end(),
-                                     [](const nlohmann::json& c) { return c["type"] == "PlayerController"; });
-        if (has) break;
+        auto controller = std::find_if(comps.begin(), comps.end(),
+                                       [](const nlohmann::json& c) { return c["type"] == "PlayerController"; });
+        if (controller != comps.end()) {
+            // Slow enough to stay in the picture for the scripted second.
+            (*controller)["speed"] = 2.0;
+            continue;
+        }
         // No gravity: the floor here may have no collider yet.
         comps.push_back({{"type", "RigidBody"},
                          {"useGravity", false},

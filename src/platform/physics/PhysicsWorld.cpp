@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/Log.h"
 #include "platform/physics/BulletState.h"
@@ -265,12 +266,12 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyState>> bodies;
     std::vector<TriggerPair> pairs;  // contacts as of the last pass, sorted by key
     std::vector<TriggerPair> next;
+    std::vector<TriggerPair> fresh;
+    std::vector<TriggerPair> merged;
     std::vector<TriggerEvent> events;        // being sent
     std::vector<TriggerEvent> pendingExits;  // from colliders that left between passes
     std::vector<TriggerEvent> enters;
     std::vector<TriggerEvent> stays;
-    std::vector<ColliderState*> sideA;
-    std::vector<ColliderState*> sideB;
     std::vector<Piece> piecesA;
     std::vector<Piece> piecesB;
     uint32_t epoch = 1;
@@ -679,28 +680,16 @@ struct PhysicsWorld::Impl {
 
     // ---- trigger contacts ----------------------------------------------------------------------------
 
-    void CollidersOf(Entry& e, std::vector<ColliderState*>& out) {
-        out.clear();
-        if (e.isBody) {
-            for (ColliderState* m : static_cast<BodyState&>(e).members)
-                out.push_back(m);
-        } else {
-            out.push_back(&static_cast<ColliderState&>(e));
-        }
-    }
-
     TriggerPair* FindPair(uint64_t key) {
         auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
                                    [](const TriggerPair& p, uint64_t k) { return p.key < k; });
         return it != pairs.end() && it->key == key ? &*it : nullptr;
     }
 
-    void KeepPrevious(Entry& e0, Entry& e1) {
-        CollidersOf(e0, sideA);
-        CollidersOf(e1, sideB);
-        for (ColliderState* a : sideA)
-            for (ColliderState* b : sideB)
-                if (const TriggerPair* p = FindPair(PairKey(a->id, b->id))) next.push_back(*p);
+    // Whether the collider's Bullet side has stayed as it was since the previous pass.
+    bool Unchanged(const Collider& c) const {
+        const ColliderState& s = *c.state_;
+        return (s.memberOf ? s.memberOf->stamp : s.stamp) < epoch;
     }
 
     void PiecesOf(Entry& e, const btCollisionObject& o, std::vector<Piece>& out) {
@@ -730,14 +719,19 @@ struct PhysicsWorld::Impl {
                 if (!Overlap(a.state->shape.get(), a.pose, b.state->shape.get(), b.pose)) continue;
                 const ColliderState* lo = a.state->id < b.state->id ? a.state : b.state;
                 const ColliderState* hi = lo == a.state ? b.state : a.state;
-                next.push_back({PairKey(lo->id, hi->id), lo->collider, hi->collider, false});
+                fresh.push_back({PairKey(lo->id, hi->id), lo->collider, hi->collider, false});
             }
     }
 
+    // The contacts after this step, sorted by key, into `next`.
     void FindContacts() {
         world.updateAabbs();
         world.computeOverlappingPairs();
+        // A contact between two unchanged objects still holds; it is still in order, too.
         next.clear();
+        for (const TriggerPair& p : pairs)
+            if (Unchanged(*p.a.raw()) && Unchanged(*p.b.raw())) next.push_back(p);
+        fresh.clear();
         btBroadphasePairArray& all = world.getPairCache()->getOverlappingPairArray();
         for (int i = 0; i < all.size(); ++i) {
             auto* o0 = static_cast<btCollisionObject*>(all[i].m_pProxy0->m_clientObject);
@@ -745,17 +739,22 @@ struct PhysicsWorld::Impl {
             auto* e0 = static_cast<Entry*>(o0->getUserPointer());
             auto* e1 = static_cast<Entry*>(o1->getUserPointer());
             if (!e0 || !e1 || (!e0->trigger && !e1->trigger)) continue;
-            if (e0->stamp < epoch && e1->stamp < epoch) {
-                KeepPrevious(*e0, *e1);
-            } else {
-                TestPair(*e0, *o0, *e1, *o1);
-            }
+            if (e0->stamp < epoch && e1->stamp < epoch) continue;
+            TestPair(*e0, *o0, *e1, *o1);
         }
-        std::sort(next.begin(), next.end(),
-                  [](const TriggerPair& a, const TriggerPair& b) { return a.key < b.key; });
-        next.erase(std::unique(next.begin(), next.end(),
-                               [](const TriggerPair& a, const TriggerPair& b) { return a.key == b.key; }),
-                   next.end());
+        if (!fresh.empty()) {
+            const auto byKey = [](const TriggerPair& a, const TriggerPair& b) { return a.key < b.key; };
+            std::sort(fresh.begin(), fresh.end(), byKey);
+            fresh.erase(
+                std::unique(fresh.begin(), fresh.end(),
+                            [](const TriggerPair& a, const TriggerPair& b) { return a.key == b.key; }),
+                fresh.end());
+            // Disjoint: a fresh contact has an object that changed.
+            merged.clear();
+            std::merge(next.begin(), next.end(), fresh.begin(), fresh.end(), std::back_inserter(merged),
+                       byKey);
+            next.swap(merged);
+        }
         ++epoch;
     }
 
@@ -882,6 +881,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene)) 
     m.bodies.reserve(128);
     m.pairs.reserve(128);
     m.next.reserve(128);
+    m.fresh.reserve(64);
+    m.merged.reserve(128);
     m.events.reserve(128);
     m.pendingExits.reserve(32);
     m.enters.reserve(64);
