@@ -46,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "cattery-bench-prefs-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
@@ -58,7 +58,7 @@ class TempDir {
     }
     fs::path operator/(const char* name) const { return path_ / name; }
 
-  private:
+private:
     fs::path path_;
 };
 

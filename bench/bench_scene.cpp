@@ -21,8 +21,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -35,7 +39,8 @@ struct Ticker : Component {
 
 void BuildScene(Scene& scene, int n) {
     scene.Reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) scene.CreateObject("ticker")->AddComponent<Ticker>();
+    for (int i = 0; i < n; ++i)
+        scene.CreateObject("ticker")->AddComponent<Ticker>();
     scene.RunFrame(1.0f / 120.0f);  // Start runs, the lists fill
 }
 
@@ -44,7 +49,8 @@ void BM_FrameOf1000Updates(benchmark::State& state) {
     Scene scene;
     const int n = 1000;
     BuildScene(scene, n);
-    for (auto _ : state) scene.RunFrame(1.0f / 120.0f);
+    for (auto _ : state)
+        scene.RunFrame(1.0f / 120.0f);
     // Seconds per component per frame (printed with an SI prefix: "25n" is 25 ns).
     state.counters["per_component"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -55,7 +61,8 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     Time::Reset();
     Scene scene;
     BuildScene(scene, 1000);
-    for (int i = 0; i < 10; ++i) scene.RunFrame(1.0f / 120.0f);  // warm-up
+    for (int i = 0; i < 10; ++i)
+        scene.RunFrame(1.0f / 120.0f);  // warm-up
     const uint64_t before = gAllocations.load();
     uint64_t frames = 0;
     for (auto _ : state) {

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 
+#include <fmt/format.h>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "platform/resources/Resources.h"
 
@@ -59,8 +59,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     for (; i < argc; ++i) {
         const std::string a = argv[i];
         // Negative numbers and "-1" gene codes are values, not options.
-        const bool looksNumeric = a.size() > 1 && a[0] == '-' &&
-                                  (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.');
+        const bool looksNumeric =
+            a.size() > 1 && a[0] == '-' && (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.');
         if (positionalOnly || a.empty() || a[0] != '-' || looksNumeric) {
             o.args.push_back(a);
         } else if (a == "--") {
@@ -76,7 +76,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
             if (*o.frames < 0) throw UsageError("--frames must not be negative");
         } else if (a == "--minutes") {
             o.minutes = ParseNumber<double>(a, value(a));
-            if (!(*o.minutes >= 0) || !std::isfinite(*o.minutes)) throw UsageError("--minutes must be 0 or more");
+            if (!(*o.minutes >= 0) || !std::isfinite(*o.minutes))
+                throw UsageError("--minutes must be 0 or more");
         } else if (a == "--fps") {
             o.fps = ParseNumber<double>(a, value(a));
             if (!(o.fps >= 1.0 && o.fps <= 10000.0)) throw UsageError("--fps must be between 1 and 10000");
@@ -131,9 +132,11 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     if (o.command != "shot" && (!o.out.empty() || o.width != 720 || o.height != 1280))
         throw UsageError("--out and --size belong to shot");
     if (o.command != "play" && o.quitAfter > 0.0) throw UsageError("--quit-after belongs to play");
-    if (o.command == "mix" && o.args.size() != 2) throw UsageError("mix takes two gene codes: mix FATHER MOTHER");
+    if (o.command == "mix" && o.args.size() != 2)
+        throw UsageError("mix takes two gene codes: mix FATHER MOTHER");
     if (o.command == "short") {
-        if (o.args.empty() || o.args.size() > 2) throw UsageError("short takes a number and optional decimals");
+        if (o.args.empty() || o.args.size() > 2)
+            throw UsageError("short takes a number and optional decimals");
         o.number = ParseNumber<int64_t>("short", o.args[0]);
         if (o.args.size() == 2) o.digits = static_cast<int32_t>(ParseNumber<int>("short DIGITS", o.args[1]));
         if (o.digits < 0 || o.digits > 9) throw UsageError("short: DIGITS is 0 to 9");
@@ -145,14 +148,17 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         const size_t want = verb == "dump" || verb == "reset" ? 1 : verb == "get" ? 2 : verb == "set" ? 4 : 0;
         if (want == 0) throw UsageError(fmt::format("unknown save command \"{}\"", verb));
         if (o.args.size() != want)
-            throw UsageError(fmt::format("save {} takes {} argument{}", verb, want - 1, want == 2 ? "" : "s"));
+            throw UsageError(
+                fmt::format("save {} takes {} argument{}", verb, want - 1, want == 2 ? "" : "s"));
         if (verb == "set" && o.args[2] != "int" && o.args[2] != "float" && o.args[2] != "text")
             throw UsageError(fmt::format("save set: the kind is int, float or text, not \"{}\"", o.args[2]));
     }
     return o;
 }
 
-std::filesystem::path MainScenePath() { return Resources::SearchPaths().front() / "scenes" / "shop.json"; }
+std::filesystem::path MainScenePath() {
+    return Resources::SearchPaths().front() / "scenes" / "shop.json";
+}
 
 int64_t SimFrames(const Options& o) {
     if (o.frames) return *o.frames;

@@ -1,6 +1,6 @@
+#include <fmt/format.h>
 #include <charconv>
 #include <cstdio>
-#include <fmt/format.h>
 
 #include "app/Commands.h"
 #include "platform/core/Log.h"
@@ -28,9 +28,15 @@ int RunSave(const Options& o) {
             return 1;
         }
         switch (v->kind) {
-            case PrefKind::Int: fmt::print("{}\n", v->intValue); break;
-            case PrefKind::Float: fmt::print("{}\n", v->floatValue); break;
-            case PrefKind::Text: fmt::print("{}\n", v->text); break;
+            case PrefKind::Int:
+                fmt::print("{}\n", v->intValue);
+                break;
+            case PrefKind::Float:
+                fmt::print("{}\n", v->floatValue);
+                break;
+            case PrefKind::Text:
+                fmt::print("{}\n", v->text);
+                break;
         }
         return 0;
     }

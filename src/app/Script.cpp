@@ -1,7 +1,7 @@
 #include "app/Script.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -14,7 +14,9 @@ std::vector<ScriptEvent> ParseScript(std::string_view text, const std::string& n
     std::string line;
     int lineNo = 0;
     double last = 0.0;
-    auto fail = [&](const std::string& why) { throw ScriptError(fmt::format("{}:{}: {}", name, lineNo, why)); };
+    auto fail = [&](const std::string& why) {
+        throw ScriptError(fmt::format("{}:{}: {}", name, lineNo, why));
+    };
     while (std::getline(in, line)) {
         ++lineNo;
         const size_t first = line.find_first_not_of(" \t\r");

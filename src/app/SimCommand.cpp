@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <fmt/format.h>
+#include <cstdio>
 #include <fstream>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "app/Commands.h"
 #include "app/PlayerInput.h"

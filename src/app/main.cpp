@@ -1,6 +1,6 @@
 // cattery: the game, its headless runner and its tools.
-#include <cstdio>
 #include <fmt/format.h>
+#include <cstdio>
 
 #include "app/CommandLine.h"
 #include "app/Commands.h"

@@ -14,7 +14,7 @@ class GeneticSave;
 class UnlockRoomManager;
 
 class GameManager : public Component {
-  public:
+public:
     // Seconds one customer purchase takes.
     float 购买速度 = 1.0f;
     // Cash pickups a customer spills for one purchase.
@@ -55,7 +55,7 @@ class GameManager : public Component {
 
     static void Describe(TypeInfo<GameManager>& t);
 
-  private:
+private:
     void ChangeGroundTexture();
 };
 

@@ -13,7 +13,7 @@
 namespace cattery {
 
 class SaveManager : public Component {
-  public:
+public:
     // Set at creation; reads false once the component is gone.
     static inline Ref<SaveManager> instance;
 

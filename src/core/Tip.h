@@ -9,7 +9,7 @@
 namespace cattery {
 
 class Tip : public Component {
-  public:
+public:
     // Scene data.
     Ref<Text> text;
     Ref<SceneObject> tipobj;

@@ -12,9 +12,13 @@ void DemoHopper::Describe(TypeInfo<DemoHopper>& t) {
         .Field("lookTarget", &DemoHopper::lookTarget);
 }
 
-void DemoHopper::Start() { StartRoutine(Hop()); }
+void DemoHopper::Start() {
+    StartRoutine(Hop());
+}
 
-void DemoHopper::OnDisable() { tween::Kill(transform()); }
+void DemoHopper::OnDisable() {
+    tween::Kill(transform());
+}
 
 Routine DemoHopper::Hop() {
     const float baseY = transform().localPosition().y;

@@ -10,7 +10,7 @@
 namespace cattery {
 
 class UnlockRoomManager : public Component {
-  public:
+public:
     static constexpr int kExecutionOrder = 100;
 
     // Room parts: part0, part1, part2 at 1, 3 and 5 rooms must exist; part55 (with part0) is optional.
@@ -35,7 +35,7 @@ class UnlockRoomManager : public Component {
 
     static void Describe(TypeInfo<UnlockRoomManager>& t);
 
-  private:
+private:
     void ShowRequired(const Ref<SceneObject>& part, const char* slot) const;
 };
 

@@ -17,7 +17,7 @@
 namespace cattery {
 
 class GeneCatalogue : public Resource {
-  public:
+public:
     static constexpr const char* kMainPath = "Genetics/catalogue";
     static constexpr int32_t kMaxStars = 5;
 

@@ -18,7 +18,7 @@
 namespace cattery {
 
 class GeneticSave : public Component {
-  public:
+public:
     // The catalogue: index i of the three lists is one entry. Names and star levels must be at least as
     // long as the gene codes; a code should be listed once (lookups take the first).
     std::vector<std::string> 所有猫咪基因;  // all cat genes

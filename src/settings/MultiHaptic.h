@@ -9,7 +9,7 @@
 namespace cattery {
 
 class MultiHaptic {
-  public:
+public:
     // The Java class whose static field "currentActivity" holds the running activity.
     static constexpr const char* kPlayerClass = "org.cattery.app.PlayerActivity";
 
@@ -20,7 +20,7 @@ class MultiHaptic {
     static void Cancel();
     static bool IsAndroid() { return true; }
 
-  private:
+private:
     // Fetches the bridge objects once per bridge backend; false when the device has no vibrator.
     static bool SetUp();
 

@@ -9,11 +9,11 @@ namespace cattery::Kelto {
 
 template <class T>
 class ListPool {
-  public:
+public:
     static std::vector<T>* Get() { return Pool().Get(); }
     static void Release(std::vector<T>* toRelease) { Pool().Release(toRelease); }
 
-  private:
+private:
     static ObjectPool<std::vector<T>>& Pool() {
         // Made on first use, so no pool depends on static initialisation order.
         static ObjectPool<std::vector<T>> m_ListPool({}, [](std::vector<T>& l) { l.clear(); });

@@ -15,7 +15,7 @@ namespace cattery::Kelto {
 
 template <class T>
 class ObjectPool {
-  public:
+public:
     using Action = std::function<void(T&)>;
 
     // Either hook may be empty.
@@ -55,7 +55,7 @@ class ObjectPool {
     int32_t countActive() const { return countAll() - countInactive(); }
     int32_t countInactive() const { return static_cast<int32_t>(m_Stack.size()); }
 
-  private:
+private:
     std::vector<T*> m_Stack;  // most recently returned at the back
     Action m_ActionOnGet;
     Action m_ActionOnRelease;

@@ -20,7 +20,8 @@ struct RunResult {
 
 std::string Quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
@@ -31,7 +32,8 @@ RunResult Cattery(const std::string& args) {
     if (!p) return r;
     std::array<char, 4096> buf;
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
@@ -40,9 +42,8 @@ RunResult Cattery(const std::string& args) {
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("cattery-cli-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("cattery-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         save = (dir / "save.db").string();
@@ -53,11 +54,24 @@ protected:
 };
 
 TEST_F(CommandLine, WrongArgumentsExitWithUsage) {
-    const char* cases[] = {"sim --frames", "sim --frames ten", "sim --frames 5 --minutes 1", "sim --bogus",
-                           "fly",          "save",             "save get",                   "save set k int",
-                           "save set k number 1", "sim --fps 0", "sim --memory --save x.db", "sim extra",
-                           "mix 0",        "mix 0 1 2",        "short",                      "short 1.5",
-                           "short 10 x",   "short 10 -1"};
+    const char* cases[] = {"sim --frames",
+                           "sim --frames ten",
+                           "sim --frames 5 --minutes 1",
+                           "sim --bogus",
+                           "fly",
+                           "save",
+                           "save get",
+                           "save set k int",
+                           "save set k number 1",
+                           "sim --fps 0",
+                           "sim --memory --save x.db",
+                           "sim extra",
+                           "mix 0",
+                           "mix 0 1 2",
+                           "short",
+                           "short 1.5",
+                           "short 10 x",
+                           "short 10 -1"};
     for (const char* c : cases) {
         RunResult r = Cattery(c);
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;
@@ -98,7 +112,8 @@ TEST_F(CommandLine, MixAndShortPrintWhatTheGameWouldShow) {
 
 TEST_F(CommandLine, FailedSceneLoadExitsWithTheLoadersMessage) {
     const fs::path bad = dir / "broken.json";
-    std::ofstream(bad) << "{ \"objects\": [ { \"name\": \"A\", \"components\": [ { \"type\": \"NoSuchType\" } ] } ] }";
+    std::ofstream(bad)
+        << "{ \"objects\": [ { \"name\": \"A\", \"components\": [ { \"type\": \"NoSuchType\" } ] } ] }";
     RunResult r = Cattery("sim --memory --frames 1 --scene " + Quote(bad.string()));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("broken.json"), std::string::npos) << r.out;
@@ -138,7 +153,8 @@ TEST_F(CommandLine, SimIsReproducibleAndDumpsTheStore) {
     ASSERT_EQ(r1.status, 0) << r1.out;
     ASSERT_EQ(r2.status, 0) << r2.out;
     std::ifstream fa(a), fb(b);
-    const std::string ja((std::istreambuf_iterator<char>(fa)), {}), jb((std::istreambuf_iterator<char>(fb)), {});
+    const std::string ja((std::istreambuf_iterator<char>(fa)), {}),
+        jb((std::istreambuf_iterator<char>(fb)), {});
     EXPECT_EQ(ja, jb);
     EXPECT_TRUE(nlohmann::json::parse(ja).contains("store"));
 }

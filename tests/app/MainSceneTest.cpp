@@ -9,9 +9,9 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
 
+#include <unistd.h>
 #include <filesystem>
 #include <map>
-#include <unistd.h>
 
 namespace cattery {
 namespace {
@@ -51,7 +51,8 @@ void RunMainScene(const std::filesystem::path& save, int frames) {
     auto store = PrefsStore::Open(save);
     Engine engine(*store);
     engine.LoadScene(MainScenePath());
-    for (int i = 0; i < frames; ++i) engine.RunFrame(1.0f / 120.0f);
+    for (int i = 0; i < frames; ++i)
+        engine.RunFrame(1.0f / 120.0f);
 }
 
 TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone) {
@@ -66,11 +67,20 @@ TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone
         first = Snapshot(*store);
     }
     const std::map<std::string, std::string> expected = {
-        {"Level", "int:1"}, {"Money", "text:200"}, {"groundtex", "int:0"}, {"un0", "int:0"},
-        {"un1", "int:0"},   {"un2", "int:0"},      {"uns0", "int:0"},      {"uns1", "int:0"},
-        {"uns2", "int:0"},  {"uns3", "int:0"},     {"uns4", "int:0"},
+        {"Level", "int:1"},
+        {"Money", "text:200"},
+        {"groundtex", "int:0"},
+        {"un0", "int:0"},
+        {"un1", "int:0"},
+        {"un2", "int:0"},
+        {"uns0", "int:0"},
+        {"uns1", "int:0"},
+        {"uns2", "int:0"},
+        {"uns3", "int:0"},
+        {"uns4", "int:0"},
         // The player's authored pose.
-        {"posx", "float:" + std::to_string(0.5f)}, {"posz", "float:" + std::to_string(1.5f)},
+        {"posx", "float:" + std::to_string(0.5f)},
+        {"posz", "float:" + std::to_string(1.5f)},
         {"roty", "float:" + std::to_string(200.0f)},
     };
     EXPECT_EQ(first, expected);

@@ -7,7 +7,9 @@ namespace {
 
 struct Recorder : ScriptTarget {
     std::vector<std::string> got;
-    void Stick(glm::vec2 v) override { got.push_back("stick " + std::to_string(v.x) + "," + std::to_string(v.y)); }
+    void Stick(glm::vec2 v) override {
+        got.push_back("stick " + std::to_string(v.x) + "," + std::to_string(v.y));
+    }
     void Release() override { got.push_back("release"); }
 };
 

@@ -196,8 +196,9 @@ fs::path PlayableScene(const fs::path& dir) {
         }
         if (o.value("tag", "") != "Player") continue;
         auto& comps = o["components"];
-        auto controller = std::find_if(comps.begin(), comps.end(),
-                                       [](const nlohmann::json& c) { return c["type"] == "PlayerController"; });
+        auto controller = std::find_if(comps.begin(), comps.end(), [](const nlohmann::json& c) {
+            return c["type"] == "PlayerController";
+        });
         if (controller != comps.end()) {
             // Slow enough to stay in the picture for the scripted second.
             (*controller)["speed"] = 2.0;

@@ -44,7 +44,7 @@ struct Director {
 };
 
 class GameTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         store = PrefsStore::OpenMemory();
         PlayerPrefs::SetStore(store.get());
@@ -112,7 +112,7 @@ class GameTest : public ::testing::Test {
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
     std::vector<std::filesystem::path> savedRoots;
 
-  private:
+private:
     std::vector<SceneObject*> staged_;
 };
 

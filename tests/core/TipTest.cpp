@@ -13,7 +13,7 @@ using test::GameTest;
 using test::SwitchRecorder;
 
 class TipTest : public GameTest {
-  protected:
+protected:
     void Make(bool bannerShown) {
         SceneObject* root = Stage("Tip");
         tip = root->AddComponent<Tip>();

@@ -149,7 +149,7 @@ TEST(GeneCatalogue, DuplicateCodeIsKeptWithAWarning) {
 }
 
 class GeneticSaveInScene : public ::testing::Test {
-  protected:
+protected:
     GeneticSave* Stage() {
         obj = scene.CreateObject("Genetics", nullptr, false);
         return obj->AddComponent<GeneticSave>();

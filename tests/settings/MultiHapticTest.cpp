@@ -15,7 +15,7 @@ namespace cattery {
 namespace {
 
 class MultiHapticTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         PlayerPrefs::SetStore(store.get());
         JavaBridge::SetBackend(&device);

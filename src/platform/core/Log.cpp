@@ -24,9 +24,12 @@ LogState& State() {
 
 const char* Prefix(LogLevel level) {
     switch (level) {
-        case LogLevel::Error: return "error: ";
-        case LogLevel::Warning: return "warning: ";
-        default: return "";
+        case LogLevel::Error:
+            return "error: ";
+        case LogLevel::Warning:
+            return "warning: ";
+        default:
+            return "";
     }
 }
 
@@ -103,14 +106,16 @@ bool LogCapture::Contains(std::string_view text, LogLevel atLeast) const {
 std::string LogCapture::All() const {
     std::lock_guard lock(State().mutex);
     std::string out;
-    for (const LogLine& l : gCaptured) out += std::string(Prefix(l.level)) + l.text + "\n";
+    for (const LogLine& l : gCaptured)
+        out += std::string(Prefix(l.level)) + l.text + "\n";
     return out;
 }
 
 size_t LogCapture::Count(LogLevel level) const {
     std::lock_guard lock(State().mutex);
     size_t n = 0;
-    for (const LogLine& l : gCaptured) n += l.level == level;
+    for (const LogLine& l : gCaptured)
+        n += l.level == level;
     return n;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The error log: errors, warnings and info lines go to stderr and to a ring buffer that the debug
 // overlay and the tests read. Thread-safe; the store's writer thread logs through it too.
-#include <cstddef>
 #include <fmt/format.h>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>

@@ -17,8 +17,8 @@ public:
     Ref(T* p) : ptr_(p), id_(p ? p->life() : LifeId{}) {}
     Ref(T& r) : ptr_(&r), id_(r.life()) {}
     template <class U>
-        requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-    Ref(const Ref<U>& o) : ptr_(o.get()), id_(ptr_ ? o.life() : LifeId{}) {}
+    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& o)
+        : ptr_(o.get()), id_(ptr_ ? o.life() : LifeId{}) {}
 
     explicit operator bool() const { return ptr_ && lives::Alive(id_); }
     T* get() const { return *this ? ptr_ : nullptr; }

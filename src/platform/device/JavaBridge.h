@@ -20,7 +20,7 @@ namespace cattery {
 using JavaArg = std::variant<int64_t, std::string_view>;
 
 class JavaBackend {
-  public:
+public:
     virtual ~JavaBackend() = default;
     // Handles are non-zero; 0 is the null object (no such class, field or service).
     virtual uint64_t GetStaticObject(std::string_view className, std::string_view field) = 0;
@@ -31,7 +31,7 @@ class JavaBackend {
 class RecordingJavaBackend;
 
 class JavaBridge {
-  public:
+public:
     static JavaBackend& Backend();
     // Not owned; the caller keeps it alive while it is set. Null goes back to the built-in recorder.
     static void SetBackend(JavaBackend* backend);
@@ -59,7 +59,7 @@ JavaArg ToArg(const A& a) {
 
 // A handle to a Java object; a null handle makes every call a no-op that returns null.
 class JavaObject {
-  public:
+public:
     JavaObject() = default;
     explicit JavaObject(uint64_t handle) : handle_(handle) {}
 
@@ -81,13 +81,13 @@ class JavaObject {
         }
     }
 
-  private:
+private:
     uint64_t handle_ = 0;
 };
 
 // A Java class by its fully qualified name ("org.example.Player"); an empty name is the null class.
 class JavaClass {
-  public:
+public:
     JavaClass() = default;
     explicit JavaClass(std::string name) : name_(std::move(name)) {}
 
@@ -101,7 +101,7 @@ class JavaClass {
         return name_.empty() ? JavaObject() : JavaObject(JavaBridge::Backend().GetStaticObject(name_, field));
     }
 
-  private:
+private:
     std::string name_;
 };
 

@@ -27,7 +27,7 @@ struct JavaCall {
 };
 
 class RecordingJavaBackend : public JavaBackend {
-  public:
+public:
     explicit RecordingJavaBackend(size_t capacity = 256);
 
     uint64_t GetStaticObject(std::string_view className, std::string_view field) override;
@@ -43,7 +43,7 @@ class RecordingJavaBackend : public JavaBackend {
     // class member or service.
     void AnswerNull(std::string member);
 
-  private:
+private:
     JavaCall& Next();
     void Copy(JavaCall& call, std::span<const JavaArg> args);
     uint64_t Answer(std::string_view member);

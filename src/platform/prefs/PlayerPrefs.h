@@ -10,7 +10,7 @@ namespace cattery {
 class PrefsStore;
 
 class PlayerPrefs {
-  public:
+public:
     // Not owned; the caller keeps it alive until it sets another or null.
     static void SetStore(PrefsStore* store);
     static PrefsStore* Store();

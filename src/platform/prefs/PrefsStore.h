@@ -35,7 +35,7 @@ struct PrefsOpenOptions {
 };
 
 class PrefsStore {
-  public:
+public:
     // Opens or creates the save file, creating its folder. A damaged or foreign file is moved aside
     // (to "<name>.damaged-<UTC time>", with its -wal/-shm/-journal companions) with a logged error,
     // and the store starts empty. Throws std::runtime_error naming the path when the folder or a
@@ -94,7 +94,7 @@ class PrefsStore {
     // Where a damaged file found at open went; empty when nothing was moved.
     const std::filesystem::path& MovedAside() const { return movedAside_; }
 
-  private:
+private:
     struct Entry {
         PrefValue value;
         // The record of this key in the current frame's batch, valid while pendingFrame == frame_.

@@ -22,7 +22,7 @@ struct sqlite3_stmt;
 namespace cattery::prefs_detail {
 
 class PrefsWriter {
-  public:
+public:
     // Takes ownership of `db`, an open connection to a file with our schema. Throws
     // std::runtime_error if its statements cannot be prepared.
     PrefsWriter(sqlite3* db, std::filesystem::path path, const PrefsOpenOptions& options);
@@ -37,7 +37,7 @@ class PrefsWriter {
     bool Flush(uint64_t seq);
     void SetCommitListener(std::function<void(uint64_t)> listener);
 
-  private:
+private:
     void Run();
     // Commits working_ (after any backlog); false when a commit failed.
     bool CommitWorking(uint64_t& committed);

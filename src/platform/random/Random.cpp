@@ -25,12 +25,15 @@ int Generator::Next(int min, int maxExclusive) {
     // Rejection keeps the draw unbiased for spans that do not divide 2^32.
     const uint64_t limit = (uint64_t{1} << 32) - ((uint64_t{1} << 32) % span);
     uint64_t r;
-    do r = NextU32();
+    do
+        r = NextU32();
     while (r >= limit);
     return static_cast<int>(min + static_cast<int64_t>(r % span));
 }
 
-double Generator::NextDouble() { return NextU32() * (1.0 / 4294967296.0); }
+double Generator::NextDouble() {
+    return NextU32() * (1.0 / 4294967296.0);
+}
 
 float Generator::Range(float min, float max) {
     // 24 bits over a closed interval: 0 and 1 are both reachable.

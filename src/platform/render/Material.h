@@ -10,7 +10,7 @@
 namespace cattery {
 
 class Material : public Resource {
-  public:
+public:
     std::shared_ptr<Texture> mainTexture;
     Color color = Color::White();
 };

@@ -7,7 +7,7 @@
 namespace cattery {
 
 class MeshRenderer : public Component {
-  public:
+public:
     // From scene data; may be null (drawn with the default material).
     std::shared_ptr<Material> sharedMaterial;
 
@@ -20,7 +20,7 @@ class MeshRenderer : public Component {
 
     static void Describe(TypeInfo<MeshRenderer>& t);
 
-  private:
+private:
     std::shared_ptr<Material> instance_;
 };
 

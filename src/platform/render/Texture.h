@@ -11,7 +11,7 @@
 namespace cattery {
 
 class Texture : public Resource {
-  public:
+public:
     Texture() = default;
     Texture(int32_t w, int32_t h) : width(w), height(h) {}
 

@@ -61,7 +61,9 @@ void Resources::SetSearchPaths(std::vector<std::filesystem::path> roots) {
     S().cache.clear();
 }
 
-const std::vector<std::filesystem::path>& Resources::SearchPaths() { return S().roots; }
+const std::vector<std::filesystem::path>& Resources::SearchPaths() {
+    return S().roots;
+}
 
 std::filesystem::path Resources::Resolve(std::type_index type, std::string_view path) {
     Store& s = S();
@@ -109,6 +111,8 @@ void Resources::AddTyped(std::type_index type, std::string_view path, std::share
     S().cache[std::make_pair(type, std::string(path))] = std::move(r);
 }
 
-void Resources::ClearCache() { S().cache.clear(); }
+void Resources::ClearCache() {
+    S().cache.clear();
+}
 
 }  // namespace cattery

@@ -23,7 +23,9 @@ class Routine {
 public:
     struct promise_type {
         double resumeAt = 0.0;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -67,13 +69,19 @@ double RoutineNow();
 struct WaitAwaiter {
     double seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const noexcept { h.promise().resumeAt = detail::RoutineNow() + seconds; }
+    void await_suspend(Routine::Handle h) const noexcept {
+        h.promise().resumeAt = detail::RoutineNow() + seconds;
+    }
     void await_resume() const noexcept {}
 };
 
 // Suspends for the given seconds of game time.
-inline WaitAwaiter Wait(float seconds) { return WaitAwaiter{seconds}; }
+inline WaitAwaiter Wait(float seconds) {
+    return WaitAwaiter{seconds};
+}
 // Suspends until the next frame.
-inline WaitAwaiter NextFrame() { return WaitAwaiter{0.0}; }
+inline WaitAwaiter NextFrame() {
+    return WaitAwaiter{0.0};
+}
 
 }  // namespace cattery

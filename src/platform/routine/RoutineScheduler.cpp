@@ -12,7 +12,9 @@ namespace {
 constexpr double kTimeEpsilon = 1e-6;
 }
 
-double detail::RoutineNow() { return Time::frameTime(); }
+double detail::RoutineNow() {
+    return Time::frameTime();
+}
 
 void Routine::promise_type::unhandled_exception() {
     try {
@@ -24,7 +26,9 @@ void Routine::promise_type::unhandled_exception() {
     }
 }
 
-RoutineScheduler::~RoutineScheduler() { Clear(); }
+RoutineScheduler::~RoutineScheduler() {
+    Clear();
+}
 
 void RoutineScheduler::Kill(Entry& e) {
     if (e.dead) return;
@@ -73,7 +77,8 @@ void RoutineScheduler::Stop(const Component* owner, RoutineHandle h) {
 
 size_t RoutineScheduler::Running(const Component* owner) const {
     size_t n = 0;
-    for (const Entry& e : entries_) n += e.owner == owner && !e.dead;
+    for (const Entry& e : entries_)
+        n += e.owner == owner && !e.dead;
     return n;
 }
 
@@ -95,7 +100,8 @@ void RoutineScheduler::Run(double now, uint64_t frame) {
 }
 
 void RoutineScheduler::Clear() {
-    for (Entry& e : entries_) Kill(e);
+    for (Entry& e : entries_)
+        Kill(e);
     entries_.clear();
 }
 

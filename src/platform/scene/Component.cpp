@@ -8,12 +8,22 @@
 
 namespace cattery {
 
-Transform& Component::transform() const { return object_->transform(); }
-Scene& Component::scene() const { return object_->scene(); }
-const std::string& Component::name() const { return object_->name; }
-const std::string& Component::tag() const { return object_->tag; }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+Scene& Component::scene() const {
+    return object_->scene();
+}
+const std::string& Component::name() const {
+    return object_->name;
+}
+const std::string& Component::tag() const {
+    return object_->tag;
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy() && live_; }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && object_->activeInHierarchy() && live_;
+}
 
 void Component::SetEnabled(bool e) {
     if (enabled_ == e) return;
@@ -30,15 +40,24 @@ void Component::ScheduleInvoke(const MethodKey& key, MethodKey::Trampoline fn, d
     scene().invokes_.Add(this, key, fn, Time::frameTime() + delay, period);
 }
 
-bool Component::IsInvokingKey(const MethodKey& key) const { return scene().invokes_.IsPending(this, key); }
-bool Component::IsInvoking() const { return scene().invokes_.IsPending(this); }
-void Component::CancelInvoke() { scene().invokes_.Cancel(this); }
-void Component::CancelInvokeKey(const MethodKey& key) { scene().invokes_.Cancel(this, key); }
+bool Component::IsInvokingKey(const MethodKey& key) const {
+    return scene().invokes_.IsPending(this, key);
+}
+bool Component::IsInvoking() const {
+    return scene().invokes_.IsPending(this);
+}
+void Component::CancelInvoke() {
+    scene().invokes_.Cancel(this);
+}
+void Component::CancelInvokeKey(const MethodKey& key) {
+    scene().invokes_.Cancel(this, key);
+}
 
 bool Component::Invoke(const std::string& methodName, float seconds) {
     const MethodInfo* m = type_ ? type_->FindMethod(methodName) : nullptr;
     if (!m) {
-        Log::Error("Invoke: {} has no method \"{}\"", type_ ? type_->name : std::string("component"), methodName);
+        Log::Error("Invoke: {} has no method \"{}\"", type_ ? type_->name : std::string("component"),
+                   methodName);
         return false;
     }
     ScheduleInvoke(m->key, m->call, seconds, -1.0);
@@ -60,7 +79,11 @@ RoutineHandle Component::StartRoutine(Routine r) {
     return scene().routines_.Start(this, std::move(r), Time::frameCount());
 }
 
-void Component::StopRoutine(RoutineHandle h) { scene().routines_.Stop(this, h); }
-void Component::StopAllRoutines() { scene().routines_.Stop(this); }
+void Component::StopRoutine(RoutineHandle h) {
+    scene().routines_.Stop(this, h);
+}
+void Component::StopAllRoutines() {
+    scene().routines_.Stop(this);
+}
 
 }  // namespace cattery

@@ -111,7 +111,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;        // OnEnable ran and OnDisable has not
+    bool live_ = false;  // OnEnable ran and OnDisable has not
     bool startQueued_ = false;
     bool destroying_ = false;
     uint8_t listState_ = 0;  // 0 not listed, 1 waiting to join the phase lists, 2 listed

@@ -16,7 +16,8 @@ Scene::~Scene() {
     // Shutdown runs no callbacks: sequences are destroyed first (their frames hold Refs), then the objects.
     routines_.Clear();
     tweens_->KillAll();
-    for (auto& o : objects_) o->components_.clear();
+    for (auto& o : objects_)
+        o->components_.clear();
     objects_.clear();
     // Owned systems (physics) outlive the components, whose destructors still unregister from them.
     systems_.clear();
@@ -58,8 +59,9 @@ public:
         return it != objects.end() && it->first == o ? it->second : o;
     }
     Component* Map(Component* c) const override {
-        auto it = std::lower_bound(components.begin(), components.end(), std::make_pair(c, (Component*)nullptr),
-                                   [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto it =
+            std::lower_bound(components.begin(), components.end(), std::make_pair(c, (Component*)nullptr),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         return it != components.end() && it->first == c ? it->second : c;
     }
 };
@@ -130,7 +132,8 @@ void Scene::Clone(const SceneObject& original, Transform* parent, std::vector<Sc
     }
     remap.Sort();
     for (auto [s, d] : pairs)
-        for (const FieldInfo& f : s->type_->fields) f.ops->copy(f.Address(d), f.Address(s), remap);
+        for (const FieldInfo& f : s->type_->fields)
+            f.ops->copy(f.Address(d), f.Address(s), remap);
 }
 
 void Scene::GoLive(const std::vector<SceneObject*>& objects) {
@@ -142,7 +145,8 @@ void Scene::GoLive(const std::vector<SceneObject*>& objects) {
     std::vector<Component*> comps;
     for (SceneObject* o : objects)
         if (o->activeInHierarchy_)
-            for (const auto& c : o->components_) comps.push_back(c.get());
+            for (const auto& c : o->components_)
+                comps.push_back(c.get());
     std::stable_sort(comps.begin(), comps.end(), [](const Component* a, const Component* b) {
         if (a->order_ != b->order_) return a->order_ < b->order_;
         return a->seq_ < b->seq_;
@@ -184,7 +188,8 @@ void Scene::ActivateHierarchy(SceneObject& root) {
                 if (!c.destroying_) AwakeAndEnable(c);
             }
         } else {
-            for (SceneSystem* s : systems_) s->ObjectDeactivating(*o);
+            for (SceneSystem* s : systems_)
+                s->ObjectDeactivating(*o);
             for (size_t i = 0; i < o->components_.size(); ++i) {
                 Component& c = *o->components_[i];
                 if (c.live_) ComponentDisabled(c, true);
@@ -250,7 +255,8 @@ void Scene::RemoveFromLists(Component& c) {
 
 void Scene::MergePending() {
     if (listsHaveHoles_) {
-        for (auto& l : lists_) std::erase_if(l, [](const Listed& e) { return e.c == nullptr; });
+        for (auto& l : lists_)
+            std::erase_if(l, [](const Listed& e) { return e.c == nullptr; });
         listsHaveHoles_ = false;
     }
     if (pendingAdd_.empty()) return;
@@ -299,9 +305,15 @@ void Scene::RunPhase(int phase) {
         Component* c = l[i].c;
         if (!c) continue;
         switch (phase) {
-            case 0: c->Update(); break;
-            case 1: c->FixedUpdate(); break;
-            default: c->LateUpdate(); break;
+            case 0:
+                c->Update();
+                break;
+            case 1:
+                c->FixedUpdate();
+                break;
+            default:
+                c->LateUpdate();
+                break;
         }
     }
 }
@@ -316,7 +328,8 @@ void Scene::RunFrame(float dt) {
     while (Time::fixedTime() + fdt <= now + 1e-7) {
         Time::BeginFixedStep();
         RunPhase(1);
-        for (SceneSystem* s : systems_) s->FixedStep();
+        for (SceneSystem* s : systems_)
+            s->FixedStep();
         Time::EndFixedStep();
     }
     RunPhase(0);
@@ -324,7 +337,8 @@ void Scene::RunFrame(float dt) {
     routines_.Run(now, Time::frameCount());
     tweens_->Update(now);
     RunPhase(2);
-    for (SceneSystem* s : systems_) s->Render();
+    for (SceneSystem* s : systems_)
+        s->Render();
     ProcessDestroys();
 }
 
@@ -354,7 +368,8 @@ void Scene::Destroy(Component* c) {
 void Scene::CollectSubtree(SceneObject& obj, std::vector<SceneObject*>& out) {
     // Depth-first preorder keeps document order for the lifecycle calls.
     out.push_back(&obj);
-    for (Transform* c : obj.transform_.children_) CollectSubtree(c->sceneObject(), out);
+    for (Transform* c : obj.transform_.children_)
+        CollectSubtree(c->sceneObject(), out);
 }
 
 void Scene::ProcessDestroys() {
@@ -389,7 +404,8 @@ void Scene::DestroyComponentNow(Component& c) {
         c.awoken_ = false;
         c.OnDestroy();
     }
-    for (SceneSystem* s : systems_) s->ComponentDestroying(c);
+    for (SceneSystem* s : systems_)
+        s->ComponentDestroying(c);
     RemoveFromLists(c);
     invokes_.Cancel(&c);
     routines_.Stop(&c);
@@ -402,12 +418,14 @@ void Scene::DestroyComponentNow(Component& c) {
 void Scene::DestroyNow(SceneObject& obj) {
     std::vector<SceneObject*> subtree;
     CollectSubtree(obj, subtree);
-    for (SceneObject* o : subtree) o->destroying_ = true;
+    for (SceneObject* o : subtree)
+        o->destroying_ = true;
     // Components see OnDisable, then OnDestroy, as when the object is switched off first.
     for (SceneObject* o : subtree) {
         if (!o->live_) continue;
         if (o->activeInHierarchy_) {
-            for (SceneSystem* s : systems_) s->ObjectDeactivating(*o);
+            for (SceneSystem* s : systems_)
+                s->ObjectDeactivating(*o);
             for (size_t i = 0; i < o->components_.size(); ++i) {
                 Component& c = *o->components_[i];
                 if (c.live_) ComponentDisabled(c, true);
@@ -428,7 +446,8 @@ void Scene::DestroyNow(SceneObject& obj) {
     for (SceneObject* o : subtree)
         for (const auto& cp : o->components_) {
             Component& c = *cp;
-            for (SceneSystem* s : systems_) s->ComponentDestroying(c);
+            for (SceneSystem* s : systems_)
+                s->ComponentDestroying(c);
             RemoveFromLists(c);
             invokes_.Cancel(&c);
             routines_.Stop(&c);
@@ -441,7 +460,8 @@ void Scene::DestroyNow(SceneObject& obj) {
         auto it = std::find(roots_.begin(), roots_.end(), &obj);
         if (it != roots_.end()) roots_.erase(it);
     }
-    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) RemoveObjectRecord(**it);
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it)
+        RemoveObjectRecord(**it);
 }
 
 void Scene::RemoveObjectRecord(SceneObject& obj) {
@@ -467,7 +487,8 @@ SceneObject* FindTagIn(SceneObject* o, std::string_view tag) {
 void FindTagsIn(SceneObject* o, std::string_view tag, std::vector<SceneObject*>& out) {
     if (!o->activeInHierarchy()) return;
     if (o->tag == tag) out.push_back(o);
-    for (Transform* c : o->transform().children()) FindTagsIn(&c->sceneObject(), tag, out);
+    for (Transform* c : o->transform().children())
+        FindTagsIn(&c->sceneObject(), tag, out);
 }
 }  // namespace
 
@@ -478,7 +499,8 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
 }
 
 void Scene::FindObjectsWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
-    for (SceneObject* r : roots_) FindTagsIn(r, tag, out);
+    for (SceneObject* r : roots_)
+        FindTagsIn(r, tag, out);
 }
 
 SceneObject* Scene::Find(std::string_view path) const {
@@ -492,7 +514,9 @@ SceneObject* Scene::Find(std::string_view path) const {
     return nullptr;
 }
 
-void Scene::RemoveSystem(SceneSystem* s) { std::erase(systems_, s); }
+void Scene::RemoveSystem(SceneSystem* s) {
+    std::erase(systems_, s);
+}
 
 SceneSystem& Scene::AddOwnedSystem(std::unique_ptr<SceneSystem> s) {
     SceneSystem& r = *s;
@@ -502,7 +526,8 @@ SceneSystem& Scene::AddOwnedSystem(std::unique_ptr<SceneSystem> s) {
 }
 
 void Scene::Reserve(size_t components) {
-    for (auto& l : lists_) l.reserve(components);
+    for (auto& l : lists_)
+        l.reserve(components);
     pendingAdd_.reserve(components);
     pendingStart_.reserve(components);
     objects_.reserve(components);
@@ -510,7 +535,9 @@ void Scene::Reserve(size_t components) {
 
 // ---- templates -----------------------------------------------------------------------------------
 
-Template::Template() : holder_(std::make_unique<Scene>()) { holder_->holder_ = true; }
+Template::Template() : holder_(std::make_unique<Scene>()) {
+    holder_->holder_ = true;
+}
 Template::~Template() = default;
 
 }  // namespace cattery

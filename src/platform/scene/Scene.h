@@ -117,7 +117,7 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
-    std::vector<Listed> lists_[3];   // Update, FixedUpdate, LateUpdate; sorted by (order, seq)
+    std::vector<Listed> lists_[3];  // Update, FixedUpdate, LateUpdate; sorted by (order, seq)
     std::vector<Component*> pendingAdd_;
     std::vector<Component*> pendingStart_;
     bool listsHaveHoles_ = false;

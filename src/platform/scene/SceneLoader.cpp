@@ -173,7 +173,7 @@ constexpr std::string_view kPlacementKeys[] = {"tag", "layer", "active", "positi
 }  // namespace
 
 class SceneLoader::Job {
-  public:
+public:
     Job(std::string file, Scene& scene, bool isTemplate)
         : file_(std::move(file)), scene_(scene), template_(isTemplate) {}
 
@@ -268,7 +268,7 @@ class SceneLoader::Job {
         nodes_.clear();
     }
 
-  private:
+private:
     struct Node {
         SceneObject* obj;
         int parent;

@@ -26,12 +26,12 @@ class Component;
 class Template;
 
 class SceneLoadError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
 class SceneLoader {
-  public:
+public:
     // Adds the file's objects to the scene, then runs their Awake and OnEnable in execution order.
     static void LoadScene(Scene& scene, const std::filesystem::path& file);
     // As LoadScene, without throwing: the error message, or empty on success. Does not log.
@@ -51,7 +51,7 @@ class SceneLoader {
     // A file that fails logs its message and the store returns null.
     static void RegisterResourceLoaders();
 
-  private:
+private:
     class Job;
 
     // Runtime internals: copies without bringing to life, and removal of staged objects at once.

@@ -27,7 +27,8 @@ void SceneObject::OnParentChanged() {
     if (!isRoot && it != roots.end()) roots.erase(it);
 }
 
-Component* SceneObject::AddComponentRaw(std::unique_ptr<Component> c, uint8_t phases, const TypeInfoBase* type) {
+Component* SceneObject::AddComponentRaw(std::unique_ptr<Component> c, uint8_t phases,
+                                        const TypeInfoBase* type) {
     Component* raw = c.get();
     raw->object_ = this;
     raw->phases_ = phases;
@@ -41,7 +42,8 @@ Component* SceneObject::AddComponentRaw(std::unique_ptr<Component> c, uint8_t ph
 
 std::string SceneObject::Path() const {
     std::string p = name;
-    for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->sceneObject().name + "/" + p;
+    for (const Transform* t = transform_.parent(); t; t = t->parent())
+        p = t->sceneObject().name + "/" + p;
     return p;
 }
 

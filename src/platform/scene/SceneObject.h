@@ -55,7 +55,8 @@ public:
 
     // Adds an already constructed component (the registry's factories use this). Without a type table
     // the registered one for the component's dynamic type is attached, if any.
-    Component* AddComponentRaw(std::unique_ptr<Component> c, uint8_t phases, const TypeInfoBase* type = nullptr);
+    Component* AddComponentRaw(std::unique_ptr<Component> c, uint8_t phases,
+                               const TypeInfoBase* type = nullptr);
 
     // Path from the scene root, e.g. "Shop/Bed1/catpos".
     std::string Path() const;

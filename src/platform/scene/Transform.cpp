@@ -8,7 +8,9 @@
 
 namespace cattery {
 
-LifeId Transform::life() const { return owner_->life(); }
+LifeId Transform::life() const {
+    return owner_->life();
+}
 
 glm::quat EulerToQuat(const glm::vec3& d) {
     const glm::vec3 r = glm::radians(d);
@@ -48,11 +50,13 @@ void Transform::MarkDirty() {
     ++version_;
     if (dirty_) {
         // Descendants of a dirty node are already dirty; only their versions need the bump.
-        for (Transform* c : children_) c->MarkDirty();
+        for (Transform* c : children_)
+            c->MarkDirty();
         return;
     }
     dirty_ = true;
-    for (Transform* c : children_) c->MarkDirty();
+    for (Transform* c : children_)
+        c->MarkDirty();
 }
 
 void Transform::UpdateCache() const {
@@ -89,8 +93,12 @@ void Transform::SetLocalScale(const glm::vec3& s) {
     MarkDirty();
 }
 
-glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRot_); }
-void Transform::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(EulerToQuat(d)); }
+glm::vec3 Transform::localEulerAngles() const {
+    return QuatToEuler(localRot_);
+}
+void Transform::SetLocalEulerAngles(const glm::vec3& d) {
+    SetLocalRotation(EulerToQuat(d));
+}
 
 glm::vec3 Transform::position() const {
     if (!parent_) return localPos_;
@@ -124,12 +132,17 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     SetRotation(q);
 }
 
-glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
-void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(EulerToQuat(d)); }
+glm::vec3 Transform::eulerAngles() const {
+    return QuatToEuler(rotation());
+}
+void Transform::SetEulerAngles(const glm::vec3& d) {
+    SetRotation(EulerToQuat(d));
+}
 
 glm::vec3 Transform::lossyScale() const {
     glm::vec3 s = localScale_;
-    for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
+    for (const Transform* p = parent_; p; p = p->parent_)
+        s *= p->localScale_;
     return s;
 }
 
@@ -181,7 +194,8 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     }
     if (keepWorld) {
         glm::vec3 ps(1.0f);
-        for (const Transform* p = parent_; p; p = p->parent_) ps *= p->localScale_;
+        for (const Transform* p = parent_; p; p = p->parent_)
+            ps *= p->localScale_;
         localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                                 ps.z != 0 ? ws.z / ps.z : ws.z);
         dirty_ = false;  // force the full walk so every descendant is marked
@@ -236,7 +250,8 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 Transform& Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 

@@ -132,13 +132,13 @@ void CopyPlain(void* d, const void* s, const Remap&) {
     *static_cast<F*>(d) = *static_cast<const F*>(s);
 }
 
-#define CATTERY_PLAIN_VALUE(Type, Kind)                                  \
-    template <>                                                          \
-    struct ValueTraits<Type> {                                           \
-        static const ValueOps* Ops() {                                   \
+#define CATTERY_PLAIN_VALUE(Type, Kind)                                       \
+    template <>                                                               \
+    struct ValueTraits<Type> {                                                \
+        static const ValueOps* Ops() {                                        \
             static const ValueOps ops{FieldKind::Kind, "", &CopyPlain<Type>}; \
-            return &ops;                                                 \
-        }                                                                \
+            return &ops;                                                      \
+        }                                                                     \
     };
 CATTERY_PLAIN_VALUE(bool, Bool)
 CATTERY_PLAIN_VALUE(int32_t, Int)
@@ -154,7 +154,8 @@ template <>
 struct ValueTraits<Ref<SceneObject>> {
     static const ValueOps* Ops() {
         static const ValueOps ops{
-            FieldKind::ObjectRef, "SceneObject",
+            FieldKind::ObjectRef,
+            "SceneObject",
             [](void* d, const void* s, const Remap& r) {
                 *static_cast<Ref<SceneObject>*>(d) = r.Map(static_cast<const Ref<SceneObject>*>(s)->get());
             },
@@ -162,7 +163,8 @@ struct ValueTraits<Ref<SceneObject>> {
                 *static_cast<Ref<SceneObject>*>(slot) = t;
                 return true;
             },
-            nullptr, [](const void* s) { return static_cast<const Ref<SceneObject>*>(s)->get(); }};
+            nullptr,
+            [](const void* s) { return static_cast<const Ref<SceneObject>*>(s)->get(); }};
         return &ops;
     }
 };
@@ -170,22 +172,22 @@ struct ValueTraits<Ref<SceneObject>> {
 template <>
 struct ValueTraits<Ref<Transform>> {
     static const ValueOps* Ops() {
-        static const ValueOps ops{
-            FieldKind::TransformRef, "Transform",
-            [](void* d, const void* s, const Remap& r) {
-                Transform* t = static_cast<const Ref<Transform>*>(s)->get();
-                SceneObject* o = t ? r.Map(&t->sceneObject()) : nullptr;
-                *static_cast<Ref<Transform>*>(d) = o ? &o->transform() : nullptr;
-            },
-            [](void* slot, SceneObject* t) {
-                *static_cast<Ref<Transform>*>(slot) = &t->transform();
-                return true;
-            },
-            nullptr,
-            [](const void* s) -> SceneObject* {
-                Transform* t = static_cast<const Ref<Transform>*>(s)->get();
-                return t ? &t->sceneObject() : nullptr;
-            }};
+        static const ValueOps ops{FieldKind::TransformRef,
+                                  "Transform",
+                                  [](void* d, const void* s, const Remap& r) {
+                                      Transform* t = static_cast<const Ref<Transform>*>(s)->get();
+                                      SceneObject* o = t ? r.Map(&t->sceneObject()) : nullptr;
+                                      *static_cast<Ref<Transform>*>(d) = o ? &o->transform() : nullptr;
+                                  },
+                                  [](void* slot, SceneObject* t) {
+                                      *static_cast<Ref<Transform>*>(slot) = &t->transform();
+                                      return true;
+                                  },
+                                  nullptr,
+                                  [](const void* s) -> SceneObject* {
+                                      Transform* t = static_cast<const Ref<Transform>*>(s)->get();
+                                      return t ? &t->sceneObject() : nullptr;
+                                  }};
         return &ops;
     }
 };
@@ -193,42 +195,47 @@ struct ValueTraits<Ref<Transform>> {
 const char* TypeNameOf(std::type_index t);
 
 template <class C>
-    requires std::is_base_of_v<Component, C>
+requires std::is_base_of_v<Component, C>
 struct ValueTraits<Ref<C>> {
     static const ValueOps* Ops() {
-        static const ValueOps ops{
-            FieldKind::ComponentRef, TypeNameOf(typeid(C)),
-            [](void* d, const void* s, const Remap& r) {
-                C* c = static_cast<const Ref<C>*>(s)->get();
-                *static_cast<Ref<C>*>(d) = c ? dynamic_cast<C*>(r.Map(static_cast<Component*>(c))) : nullptr;
-            },
-            [](void* slot, SceneObject* t) {
-                C* c = t->GetComponent<C>();
-                *static_cast<Ref<C>*>(slot) = c;
-                return c != nullptr;
-            },
-            nullptr,
-            [](const void* s) -> SceneObject* {
-                C* c = static_cast<const Ref<C>*>(s)->get();
-                return c ? &c->sceneObject() : nullptr;
-            }};
+        static const ValueOps ops{FieldKind::ComponentRef,
+                                  TypeNameOf(typeid(C)),
+                                  [](void* d, const void* s, const Remap& r) {
+                                      C* c = static_cast<const Ref<C>*>(s)->get();
+                                      *static_cast<Ref<C>*>(d) =
+                                          c ? dynamic_cast<C*>(r.Map(static_cast<Component*>(c))) : nullptr;
+                                  },
+                                  [](void* slot, SceneObject* t) {
+                                      C* c = t->GetComponent<C>();
+                                      *static_cast<Ref<C>*>(slot) = c;
+                                      return c != nullptr;
+                                  },
+                                  nullptr,
+                                  [](const void* s) -> SceneObject* {
+                                      C* c = static_cast<const Ref<C>*>(s)->get();
+                                      return c ? &c->sceneObject() : nullptr;
+                                  }};
         return &ops;
     }
 };
 
 template <class R>
-    requires std::is_base_of_v<Resource, R>
+requires std::is_base_of_v<Resource, R>
 struct ValueTraits<std::shared_ptr<R>> {
     static const ValueOps* Ops() {
-        static const ValueOps ops{
-            std::is_same_v<R, Template> ? FieldKind::Template : FieldKind::Resource, TypeNameOf(typeid(R)),
-            &CopyPlain<std::shared_ptr<R>>, nullptr,
-            [](void* slot, std::string_view path) {
-                auto r = Resources::Load<R>(path);
-                *static_cast<std::shared_ptr<R>*>(slot) = r;
-                return r != nullptr;
-            },
-            nullptr, [](const void* s) -> const Resource* { return static_cast<const std::shared_ptr<R>*>(s)->get(); }};
+        static const ValueOps ops{std::is_same_v<R, Template> ? FieldKind::Template : FieldKind::Resource,
+                                  TypeNameOf(typeid(R)),
+                                  &CopyPlain<std::shared_ptr<R>>,
+                                  nullptr,
+                                  [](void* slot, std::string_view path) {
+                                      auto r = Resources::Load<R>(path);
+                                      *static_cast<std::shared_ptr<R>*>(slot) = r;
+                                      return r != nullptr;
+                                  },
+                                  nullptr,
+                                  [](const void* s) -> const Resource* {
+                                      return static_cast<const std::shared_ptr<R>*>(s)->get();
+                                  }};
         return &ops;
     }
 };
@@ -239,7 +246,8 @@ struct ValueTraits<Event> {
         static const ValueOps ops{FieldKind::Event, "Event", [](void* d, const void* s, const Remap& r) {
                                       auto& dst = *static_cast<Event*>(d);
                                       dst = *static_cast<const Event*>(s);
-                                      for (auto& c : dst.calls) c.target = r.Map(c.target.get());
+                                      for (auto& c : dst.calls)
+                                          c.target = r.Map(c.target.get());
                                   }};
         return &ops;
     }
@@ -256,7 +264,8 @@ struct ValueTraits<std::vector<E>> {
                 auto& dst = *static_cast<std::vector<E>*>(d);
                 const auto& src = *static_cast<const std::vector<E>*>(s);
                 dst.resize(src.size());
-                for (size_t i = 0; i < src.size(); ++i) ValueTraits<E>::Ops()->copy(&dst[i], &src[i], r);
+                for (size_t i = 0; i < src.size(); ++i)
+                    ValueTraits<E>::Ops()->copy(&dst[i], &src[i], r);
             };
             o.listSize = [](const void* l) { return static_cast<const std::vector<E>*>(l)->size(); };
             o.listResize = [](void* l, size_t n) { static_cast<std::vector<E>*>(l)->resize(n); };
@@ -301,8 +310,10 @@ public:
         static_assert(std::is_base_of_v<B, T>);
         TypeInfo<B> b;
         B::Describe(b);
-        for (const FieldInfo& f : b.fields) fields.push_back(f);
-        for (const MethodInfo& m : b.methods) methods.push_back(m);
+        for (const FieldInfo& f : b.fields)
+            fields.push_back(f);
+        for (const MethodInfo& m : b.methods)
+            methods.push_back(m);
         return *this;
     }
 };

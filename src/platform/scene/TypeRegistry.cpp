@@ -24,21 +24,36 @@ Tables& T() {
 
 const char* FieldKindName(FieldKind k) {
     switch (k) {
-        case FieldKind::Bool: return "bool";
-        case FieldKind::Int: return "int";
-        case FieldKind::Int64: return "64-bit int";
-        case FieldKind::Float: return "float";
-        case FieldKind::Text: return "text";
-        case FieldKind::Vec2: return "vec2";
-        case FieldKind::Vec3: return "vec3";
-        case FieldKind::Color: return "colour";
-        case FieldKind::ObjectRef: return "object reference";
-        case FieldKind::TransformRef: return "transform reference";
-        case FieldKind::ComponentRef: return "component reference";
-        case FieldKind::Template: return "template";
-        case FieldKind::Resource: return "resource";
-        case FieldKind::Event: return "event";
-        case FieldKind::List: return "list";
+        case FieldKind::Bool:
+            return "bool";
+        case FieldKind::Int:
+            return "int";
+        case FieldKind::Int64:
+            return "64-bit int";
+        case FieldKind::Float:
+            return "float";
+        case FieldKind::Text:
+            return "text";
+        case FieldKind::Vec2:
+            return "vec2";
+        case FieldKind::Vec3:
+            return "vec3";
+        case FieldKind::Color:
+            return "colour";
+        case FieldKind::ObjectRef:
+            return "object reference";
+        case FieldKind::TransformRef:
+            return "transform reference";
+        case FieldKind::ComponentRef:
+            return "component reference";
+        case FieldKind::Template:
+            return "template";
+        case FieldKind::Resource:
+            return "resource";
+        case FieldKind::Event:
+            return "event";
+        case FieldKind::List:
+            return "list";
     }
     return "?";
 }

@@ -29,6 +29,8 @@ void Time::BeginFixedStep() {
     inFixedStep_ = true;
 }
 
-void Time::EndFixedStep() { inFixedStep_ = false; }
+void Time::EndFixedStep() {
+    inFixedStep_ = false;
+}
 
 }  // namespace cattery

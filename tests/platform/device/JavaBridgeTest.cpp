@@ -11,7 +11,7 @@ namespace cattery {
 namespace {
 
 class JavaBridgeTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { JavaBridge::SetBackend(&device); }
     void TearDown() override { JavaBridge::SetBackend(nullptr); }
     RecordingJavaBackend device{4};

@@ -259,7 +259,7 @@ TEST(PrefsStoreTest, ResetOfAnEmptyFrameStillReachesDisk) {
 }
 
 class Listener {
-  public:
+public:
     void operator()(uint64_t seq) {
         std::lock_guard lock(mutex_);
         seqs_.push_back(seq);
@@ -269,7 +269,7 @@ class Listener {
         return seqs_;
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::vector<uint64_t> seqs_;
 };
@@ -354,7 +354,7 @@ TEST(PrefsStoreTest, DumpedFloatsReadBackAsTheSameFloat) {
 }
 
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         value ? setenv(name, value, 1) : unsetenv(name);
@@ -363,7 +363,7 @@ class ScopedEnv {
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-  private:
+private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -482,7 +482,7 @@ TEST(PrefsStoreTest, AMissingOrEmptyFileIsAFreshStore) {
 }
 
 class PlayerPrefsTest : public testing::Test {
-  protected:
+protected:
     void TearDown() override { PlayerPrefs::SetStore(nullptr); }
 };
 

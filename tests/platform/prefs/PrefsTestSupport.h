@@ -18,7 +18,7 @@ namespace cattery::test {
 namespace fs = std::filesystem;
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "cattery-prefs-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -34,7 +34,7 @@ class TempDir {
     const fs::path& Path() const { return path_; }
     fs::path operator/(std::string_view name) const { return path_ / name; }
 
-  private:
+private:
     fs::path path_;
 };
 
@@ -55,7 +55,7 @@ inline fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
 }
 
 class RawDb {
-  public:
+public:
     explicit RawDb(const fs::path& path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db_);
@@ -93,7 +93,7 @@ class RawDb {
 
     sqlite3* Get() const { return db_; }
 
-  private:
+private:
     sqlite3* db_ = nullptr;
 };
 

@@ -165,7 +165,7 @@ const char* RegisterFullDiskVfs() {
 }
 
 class PrefsWriteFailureTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         options_.vfs = RegisterFullDiskVfs();
         gDiskFull = false;

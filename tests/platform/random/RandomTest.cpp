@@ -33,11 +33,13 @@ TEST(Random, IntRangeExcludesItsTopAndFloatRangeReachesBothEnds) {
 TEST(Random, OneSeedGivesOneSequence) {
     Random::InitState(7);
     std::vector<int> a;
-    for (int i = 0; i < 20; ++i) a.push_back(Random::Range(0, 1000));
+    for (int i = 0; i < 20; ++i)
+        a.push_back(Random::Range(0, 1000));
     const glm::vec3 p = Random::insideUnitSphere();
     Random::InitState(7);
     std::vector<int> b;
-    for (int i = 0; i < 20; ++i) b.push_back(Random::Range(0, 1000));
+    for (int i = 0; i < 20; ++i)
+        b.push_back(Random::Range(0, 1000));
     EXPECT_EQ(a, b);
     EXPECT_EQ(Random::insideUnitSphere(), p);
     EXPECT_LE(glm::length(p), 1.0f);
@@ -48,7 +50,8 @@ TEST(Random, OneSeedGivesOneSequence) {
 TEST(Time, VirtualTickCountFollowsGameTime) {
     Time::Reset();
     EXPECT_EQ(Time::tickCount(), 0);
-    for (int i = 0; i < 120; ++i) Time::BeginFrame(1.0f / 120.0f);
+    for (int i = 0; i < 120; ++i)
+        Time::BeginFrame(1.0f / 120.0f);
     EXPECT_NEAR(Time::tickCount(), 1000, 1);
     Time::Reset();
 }

@@ -44,7 +44,9 @@ struct Counter : Component {
         gLog.push_back("Tick@" + std::to_string(Time::frameCount()));
     }
     void Once() { ++calls; }
-    static void Describe(TypeInfo<Counter>& t) { t.Method("Tick", &Counter::Tick).Method("Once", &Counter::Once); }
+    static void Describe(TypeInfo<Counter>& t) {
+        t.Method("Tick", &Counter::Tick).Method("Once", &Counter::Once);
+    }
 };
 
 struct Sequencer : Component {
@@ -107,8 +109,8 @@ TEST_F(Lifecycle, StagedObjectsGoLiveInDocumentOrderAndStartBeforeFirstUpdate) {
     EXPECT_EQ(gLog, (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable"}));
     gLog.clear();
     scene.RunFrame(0.02f);
-    EXPECT_EQ(gLog, (std::vector<std::string>{"A.Start", "B.Start", "A.FixedUpdate", "B.FixedUpdate", "A.Update",
-                                              "B.Update", "A.LateUpdate", "B.LateUpdate"}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"A.Start", "B.Start", "A.FixedUpdate", "B.FixedUpdate",
+                                              "A.Update", "B.Update", "A.LateUpdate", "B.LateUpdate"}));
 }
 
 TEST_F(Lifecycle, ExplicitOrderRunsFirstInEveryPhase) {
@@ -228,8 +230,10 @@ TEST_F(Lifecycle, DisabledComponentSkipsUpdateAndReenables) {
 TEST_F(Lifecycle, FixedStepsFollowAccumulatedTime) {
     Make("A");
     int fixed = 0;
-    for (int i = 0; i < 10; ++i) Frame(1.0f / 120.0f);  // 0.0833 s
-    for (const auto& s : gLog) fixed += s == "A.FixedUpdate";
+    for (int i = 0; i < 10; ++i)
+        Frame(1.0f / 120.0f);  // 0.0833 s
+    for (const auto& s : gLog)
+        fixed += s == "A.FixedUpdate";
     EXPECT_EQ(fixed, 4);
     EXPECT_NEAR(Time::fixedTime(), 0.08, 1e-6);
 }
@@ -250,7 +254,8 @@ TEST_F(Lifecycle, InvokeRunsWhenDueAndRepeatsFromItsDueTimes) {
     Frame(0.04f);  // 0.16: next tick due at 0.15, not 0.08 + 0.1
     EXPECT_EQ(c->ticks, 2);
     c->CancelInvoke(&Counter::Tick);
-    for (int i = 0; i < 10; ++i) Frame(0.04f);
+    for (int i = 0; i < 10; ++i)
+        Frame(0.04f);
     EXPECT_EQ(c->ticks, 2);
     EXPECT_FALSE(c->IsInvoking());
 }
@@ -277,9 +282,11 @@ TEST_F(Lifecycle, InvokeOfDestroyedOwnerNeverRuns) {
     Counter* c = scene.CreateObject("C")->AddComponent<Counter>();
     c->Invoke(&Counter::Tick, 0.1f);
     scene.Destroy(&c->sceneObject());
-    for (int i = 0; i < 5; ++i) Frame();
+    for (int i = 0; i < 5; ++i)
+        Frame();
     EXPECT_FALSE(Logged("Tick@3"));
-    EXPECT_TRUE(std::none_of(gLog.begin(), gLog.end(), [](const std::string& s) { return s.starts_with("Tick"); }));
+    EXPECT_TRUE(
+        std::none_of(gLog.begin(), gLog.end(), [](const std::string& s) { return s.starts_with("Tick"); }));
 }
 
 TEST_F(Lifecycle, RoutineRunsFirstStepAtOnceAndResumesInTheRightFrame) {
@@ -316,8 +323,10 @@ TEST_F(Lifecycle, RoutineOfDestroyedComponentNeverResumes) {
     scene.Destroy(&s->sceneObject());
     Frame(0.01f);  // the destroy lands at the end of this frame, before the wait is over
     EXPECT_TRUE(localsDestroyed) << "the coroutine frame goes with its component";
-    for (int i = 0; i < 10; ++i) Frame(0.2f);
-    EXPECT_FALSE(std::any_of(gLog.begin(), gLog.end(), [](const std::string& l) { return l.starts_with("step2"); }));
+    for (int i = 0; i < 10; ++i)
+        Frame(0.2f);
+    EXPECT_FALSE(
+        std::any_of(gLog.begin(), gLog.end(), [](const std::string& l) { return l.starts_with("step2"); }));
     EXPECT_EQ(scene.routines().size(), 0u);
 }
 
@@ -343,7 +352,8 @@ TEST_F(Lifecycle, RoutineStoppingItselfIsSafe) {
     };
     SelfStopper* s = scene.CreateObject("S")->AddComponent<SelfStopper>();
     s->StartRoutine(s->Run());
-    for (int i = 0; i < 4; ++i) Frame();
+    for (int i = 0; i < 4; ++i)
+        Frame();
     EXPECT_EQ(s->after, 0);
     EXPECT_EQ(scene.routines().size(), 0u);
 }

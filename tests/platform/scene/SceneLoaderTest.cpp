@@ -139,7 +139,7 @@ struct LoaderEnv {
 };
 
 class SceneLoaderTest : public ::testing::Test {
-  protected:
+protected:
     void Load(const std::string& json) { SceneLoader::LoadSceneFromString(scene, json, "inline.json"); }
     template <class T>
     T* Get(const char* path) {
@@ -456,7 +456,7 @@ const BadCase kBadCases[] = {
 };
 
 class SceneLoadErrors : public ::testing::TestWithParam<BadCase> {
-  protected:
+protected:
     LoaderEnv env;
     Scene scene;
 };

@@ -59,7 +59,7 @@ fs::path ScenesDir() {
 }
 
 class TemplateLoaderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         static bool registered = false;
         if (!registered) {

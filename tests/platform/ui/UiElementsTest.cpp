@@ -177,7 +177,7 @@ std::vector<unsigned char> PngHeader(uint32_t w, uint32_t h) {
 }
 
 class TextureFiles : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("cattery-tex-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "GroundTex");
