@@ -46,17 +46,8 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
     return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
-void Transform::MarkDirty() {
-    ++version_;
-    if (dirty_) {
-        // Descendants of a dirty node are already dirty; only their versions need the bump.
-        for (Transform* c : children_)
-            c->MarkDirty();
-        return;
-    }
-    dirty_ = true;
-    for (Transform* c : children_)
-        c->MarkDirty();
+void Transform::MarkChildrenDirty() {
+    for (Transform* c : children_) c->MarkDirty();
 }
 
 void Transform::UpdateCache() const {
@@ -78,18 +69,8 @@ const glm::mat4& Transform::localToWorldMatrix() const {
     return world_;
 }
 
-void Transform::SetLocalPosition(const glm::vec3& p) {
-    localPos_ = p;
-    MarkDirty();
-}
-
 void Transform::SetLocalRotation(const glm::quat& q) {
     localRot_ = glm::normalize(q);
-    MarkDirty();
-}
-
-void Transform::SetLocalScale(const glm::vec3& s) {
-    localScale_ = s;
     MarkDirty();
 }
 
@@ -198,12 +179,10 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
             ps *= p->localScale_;
         localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                                 ps.z != 0 ? ws.z / ps.z : ws.z);
-        dirty_ = false;  // force the full walk so every descendant is marked
         MarkDirty();
         SetRotation(wr);
         SetPosition(wp);
     } else {
-        dirty_ = false;
         MarkDirty();
     }
     owner_->OnParentChanged();

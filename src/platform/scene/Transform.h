@@ -38,11 +38,17 @@ public:
 
     // Local placement
     const glm::vec3& localPosition() const { return localPos_; }
-    void SetLocalPosition(const glm::vec3& p);
+    void SetLocalPosition(const glm::vec3& p) {
+        localPos_ = p;
+        MarkDirty();
+    }
     const glm::quat& localRotation() const { return localRot_; }
     void SetLocalRotation(const glm::quat& q);
     const glm::vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s);
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        MarkDirty();
+    }
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
@@ -81,7 +87,13 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
-    void MarkDirty();
+    // Inline: tweens call the setters for every running tween every frame.
+    void MarkDirty() {
+        ++version_;
+        dirty_ = true;
+        if (!children_.empty()) MarkChildrenDirty();
+    }
+    void MarkChildrenDirty();
     void UpdateCache() const;
     void DetachFromParent();
 
