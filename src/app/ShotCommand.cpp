@@ -9,7 +9,10 @@
 #include "platform/app/DesktopLoop.h"
 #include "platform/app/Engine.h"
 #include "platform/app/GlWindow.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
+#include "platform/device/GamepadVibrator.h"
+#include "platform/device/JavaBridge.h"
 #include "platform/input/InputRouter.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/random/Random.h"
@@ -21,6 +24,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
 #include "player/PlayerController.h"
+#include "settings/MultiHaptic.h"
 
 namespace cattery {
 namespace {
@@ -137,12 +141,19 @@ int RunPlay(const Options& o) {
         return 1;
     }
     int status = 0;
+    // Sound, gamepads and their rumble as the vibrator: each falls back to nothing when absent.
+    AudioDevice::Open();
+    InputRouter::InitGamepads();
+    GamepadVibrator vibrator(MultiHaptic::kPlayerClass);
+    JavaBridge::SetBackend(&vibrator);
     {
         Engine engine(*store);
         try {
             engine.LoadScene(scenePath);
         } catch (const std::exception& e) {
             Log::Error("{}", e.what());
+            JavaBridge::SetBackend(nullptr);
+            AudioDevice::Close();
             return 1;
         }
         PlayerJoystick player;
@@ -160,6 +171,8 @@ int RunPlay(const Options& o) {
         };
         status = RunDesktop(engine, *window, &input, d);
     }
+    JavaBridge::SetBackend(nullptr);
+    AudioDevice::Close();
     // The engine is gone: its last frame's writes are queued; wait for them to reach the disk.
     if (!store->Flush()) {
         Log::Error("the save store could not commit its last writes: {}", store->Path().string());
