@@ -70,6 +70,8 @@ struct ColliderState : Entry {
 struct BodyState : Entry {
     BodyState() : Entry(true) {}
     RigidBody* rb = nullptr;
+    SceneObject* sceneObject = nullptr;
+    Transform* transform = nullptr;
     size_t index = 0;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;

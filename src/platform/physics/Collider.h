@@ -41,6 +41,7 @@ public:
     // Offset of the shape in the object's local space.
     glm::vec3 center{0.0f};
 
+    // BoxCollider, SphereCollider and CapsuleCollider, one per kind, are the only colliders.
     virtual ColliderShape shape() const = 0;
 
     // The body this collider belongs to; null for a static collider or while not in a world.

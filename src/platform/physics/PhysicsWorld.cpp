@@ -5,11 +5,12 @@
 //   centred member on the body's object, a compound otherwise.
 // - Every object gets its layer bit as group and the matrix row as mask (Bullet's default groups never
 //   pair a static trigger with a kinematic body).
-// - Trigger contacts are measured after the step, on the placements written back to the transforms:
-//   the broadphase pairs that involve a trigger get a fresh exact overlap test (touching counts), never
-//   Bullet's manifolds (their points linger for several steps after shapes part). Pairs whose two objects
-//   have not changed since the previous pass keep that pass's answer, so resting contacts cost a lookup.
-//   Bullet's own step skips trigger pairs altogether (near callback), as nothing responds to them.
+// - Trigger contacts are measured after the step, on the placements written back to the transforms, by
+//   an exact overlap test (touching counts), never from Bullet's manifolds (their points linger for
+//   several steps after shapes part). Only objects whose Bullet side changed since the previous pass
+//   (moved, rebuilt, added) are tested, against what their bounds touch in the broadphase; contacts
+//   between two unchanged objects carry over, so resting contacts cost nothing. Bullet's own step skips
+//   trigger pairs altogether (near callback), as nothing responds to them.
 // - Pairs are keyed by collider ids, never by pointers.
 #include "platform/physics/PhysicsWorld.h"
 
@@ -20,8 +21,11 @@
 #include <iterator>
 
 #include "platform/core/Log.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/BulletState.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
@@ -108,6 +112,22 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& d, const glm::v
     return nullptr;
 }
 
+// The per-step field check without building a ColliderShape: each kind is one final collider class.
+bool ShapeChanged(const Collider& c, const ColliderShape& built) {
+    switch (built.kind) {
+        case ColliderShape::Box:
+            return static_cast<const BoxCollider&>(c).size != built.size;
+        case ColliderShape::Sphere:
+            return static_cast<const SphereCollider&>(c).radius != built.radius;
+        case ColliderShape::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            return cap.radius != built.radius || cap.height != built.height ||
+                   cap.direction != built.direction;
+        }
+    }
+    return true;
+}
+
 btTransform StandalonePose(const Collider& c) {
     const Transform& t = c.transform();
     return btTransform(ToBt(t.rotation()), ToBt(t.TransformPoint(c.center)));
@@ -145,6 +165,21 @@ struct Waker : btBroadphaseAabbCallback {
         if (!o->isStaticOrKinematicObject()) o->activate(true);
         return true;
     }
+};
+
+bool TestAabbOverlap(const btVector3& aMin, const btVector3& aMax, const btVector3& bMin,
+                     const btVector3& bMax) {
+    return aMin.x() <= bMax.x() && bMin.x() <= aMax.x() && aMin.y() <= bMax.y() && bMin.y() <= aMax.y() &&
+           aMin.z() <= bMax.z() && bMin.z() <= aMax.z();
+}
+
+struct Collect : btBroadphaseAabbCallback {
+    explicit Collect(std::vector<const btBroadphaseProxy*>& out) : out_(out) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        out_.push_back(proxy);
+        return true;
+    }
+    std::vector<const btBroadphaseProxy*>& out_;
 };
 
 // Static and kinematic solids in the way of a swept move; surfaces it slides along or leaves are not.
@@ -203,18 +238,69 @@ struct TriggerEvent {
     uint64_t key;
     Ref<Collider> a;
     Ref<Collider> b;
-    // Enter and stay: the stays in the world they were measured in; exits need none.
+    // Enter and stay: the world memberships they were measured in (a collider switched off and on again
+    // is a new member); exits need none.
     uint32_t serialA = 0;
     uint32_t serialB = 0;
 };
 
 namespace {
 
-// Exact overlap of two convex shapes, touching included. GJK on the shapes' cores (Bullet keeps a margin
-// around each core: the whole radius of a sphere or capsule, a thin skin of a box) answers it; the
-// penetration depth that contactPairTest works out with EPA is never needed and costs several times more.
+// Closed forms for a sphere against a sphere, a capsule or a box, the commonest moving trigger pairs;
+// true when they touch or overlap. False in `handled` for other pairs.
+float SegmentPointDistance2(const btVector3& a, const btVector3& b, const btVector3& p) {
+    const btVector3 ab = b - a;
+    const float len2 = ab.length2();
+    const float t = len2 > 0.0f ? std::clamp((p - a).dot(ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return (a + ab * t - p).length2();
+}
+
+bool SphereOverlap(const btSphereShape& sphere, const btTransform& ts, const btCollisionShape& other,
+                   const btTransform& to, bool& handled) {
+    handled = true;
+    const btVector3 c = ts.getOrigin();
+    const float r = sphere.getRadius();
+    switch (other.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const float sum = r + static_cast<const btSphereShape&>(other).getRadius();
+            return (c - to.getOrigin()).length2() <= sum * sum;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& cap = static_cast<const btCapsuleShape&>(other);
+            btVector3 axis(0, 0, 0);
+            axis[cap.getUpAxis()] = cap.getHalfHeight();
+            const btVector3 a = to * axis;
+            const btVector3 b = to * -axis;
+            const float sum = r + cap.getRadius();
+            return SegmentPointDistance2(a, b, c) <= sum * sum;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 h = static_cast<const btBoxShape&>(other).getHalfExtentsWithMargin();
+            const btVector3 local = to.invXform(c);
+            btVector3 nearest = local;
+            for (int i = 0; i < 3; ++i)
+                nearest[i] = std::clamp(local[i], -h[i], h[i]);
+            return (local - nearest).length2() <= r * r;
+        }
+        default:
+            handled = false;
+            return false;
+    }
+}
+
+// Exact overlap of two convex shapes, touching included. Beyond the closed forms, GJK on the shapes'
+// cores (Bullet keeps a margin around each core: the whole radius of a sphere or capsule, a thin skin of
+// a box, which rounds its edges a little) answers it; the penetration depth that contactPairTest works
+// out with EPA is never needed and costs several times more.
 bool Overlap(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b,
              const btTransform& tb) {
+    bool handled = false;
+    bool result = false;
+    if (a->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+        result = SphereOverlap(static_cast<const btSphereShape&>(*a), ta, *b, tb, handled);
+    else if (b->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+        result = SphereOverlap(static_cast<const btSphereShape&>(*b), tb, *a, ta, handled);
+    if (handled) return result;
     const auto* ca = static_cast<const btConvexShape*>(a);
     const auto* cb = static_cast<const btConvexShape*>(b);
     btVector3 guess = tb.getOrigin() - ta.getOrigin();
@@ -248,6 +334,14 @@ struct Piece {
     btTransform pose;
 };
 
+// The pieces of a compound body lie apart; most near misses stop here, before GJK.
+bool AabbsOverlap(const Piece& a, const Piece& b) {
+    btVector3 aMin, aMax, bMin, bMax;
+    a.state->shape->getAabb(a.pose, aMin, aMax);
+    b.state->shape->getAabb(b.pose, bMin, bMax);
+    return TestAabbOverlap(aMin, aMax, bMin, bMax);
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -274,12 +368,21 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerEvent> stays;
     std::vector<Piece> piecesA;
     std::vector<Piece> piecesB;
+    std::vector<Entry*> changed;  // touched since the last pass
+    std::vector<const btBroadphaseProxy*> nearby;
     uint32_t epoch = 1;
     uint32_t serials = 0;
     uint32_t layerRevision = 0;
     bool structureDirty = false;
     bool resolveAll = false;
     bool dispatching = false;
+
+    // Marks an entry's Bullet side as changed since the last pass; the pass tests only changed entries.
+    void Touch(Entry& e) {
+        if (e.stamp == epoch) return;
+        e.stamp = epoch;
+        changed.push_back(&e);
+    }
 
     // ---- objects -------------------------------------------------------------------------------------
 
@@ -309,7 +412,7 @@ struct PhysicsWorld::Impl {
         obj->forceActivationState(s.builtTrigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         s.object = std::move(obj);
         s.syncedVersion = c.transform().version();
-        s.stamp = epoch;
+        Touch(s);
         if (!s.builtTrigger) WakeAround(*s.object);
     }
 
@@ -399,7 +502,7 @@ struct PhysicsWorld::Impl {
         }
         s.syncedVersion = c.transform().version();
         s.resolve = false;
-        s.stamp = epoch;
+        Touch(s);
     }
 
     void RebuildBody(BodyState& b) {
@@ -475,7 +578,7 @@ struct PhysicsWorld::Impl {
         b.inWorld = true;
         b.rebuild = false;
         b.wasActive = !kinematic;
-        b.stamp = epoch;
+        Touch(b);
         b.builtMass = rb.mass;
         b.builtDrag = rb.drag;
         b.builtAngularDrag = rb.angularDrag;
@@ -491,7 +594,7 @@ struct PhysicsWorld::Impl {
         return rb.mass != b.builtMass || rb.drag != b.builtDrag || rb.angularDrag != b.builtAngularDrag ||
                rb.isKinematic != b.builtKinematic || rb.useGravity != b.builtGravity ||
                glm::bvec3(rb.freezeRotationX, rb.freezeRotationY, rb.freezeRotationZ) != b.builtFreeze ||
-               CheckedLayer(rb.sceneObject(), logged) != b.builtLayer;
+               CheckedLayer(*b.sceneObject, logged) != b.builtLayer;
     }
 
     // Every object again with the current layer matrix.
@@ -502,7 +605,7 @@ struct PhysicsWorld::Impl {
             world.removeCollisionObject(s.object.get());
             world.addCollisionObject(s.object.get(), GroupOf(s.builtLayer), MaskOf(s.builtLayer));
             s.object->forceActivationState(s.builtTrigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-            s.stamp = epoch;
+            Touch(s);
         }
         for (auto& bp : bodies)
             if (bp->inWorld) bp->rebuild = true;
@@ -533,7 +636,7 @@ struct PhysicsWorld::Impl {
         s.object->setInterpolationWorldTransform(pose);
         world.updateSingleAabb(s.object.get());
         if (!s.builtTrigger) WakeAround(*s.object);
-        s.stamp = epoch;
+        Touch(s);
     }
 
     // Field changes and moved transforms, before the step.
@@ -542,7 +645,7 @@ struct PhysicsWorld::Impl {
             ColliderState& s = *sp;
             if (s.resolve) continue;
             const Collider& c = *s.collider;
-            if (c.isTrigger != s.builtTrigger || c.center != s.builtCenter || c.shape() != s.builtShape ||
+            if (c.isTrigger != s.builtTrigger || c.center != s.builtCenter || ShapeChanged(c, s.builtShape) ||
                 CheckedLayer(*s.sceneObject, s.badLayerLogged) != s.builtLayer) {
                 s.resolve = structureDirty = true;
                 continue;
@@ -623,7 +726,7 @@ struct PhysicsWorld::Impl {
         for (auto& bp : bodies) {
             BodyState& b = *bp;
             RigidBody& rb = *b.rb;
-            Transform& t = rb.transform();
+            Transform& t = *b.transform;
             b.movedThisStep = false;
             // A placement written after MovePosition wins over the move.
             if (rb.hasMove_ && t.position() != rb.moveFrom_) rb.hasMove_ = false;
@@ -636,7 +739,7 @@ struct PhysicsWorld::Impl {
                 if (!b.builtKinematic) body.activate(true);
                 world.updateSingleAabb(&body);
                 b.syncedVersion = t.version();
-                b.stamp = epoch;
+                Touch(b);
                 b.movedThisStep = true;
             }
             if (!applyMoves || !rb.hasMove_) continue;
@@ -654,7 +757,7 @@ struct PhysicsWorld::Impl {
                 body.activate(true);
             }
             world.updateSingleAabb(&body);
-            b.stamp = epoch;
+            Touch(b);
             b.movedThisStep = true;
         }
     }
@@ -665,16 +768,15 @@ struct PhysicsWorld::Impl {
         for (auto& bp : bodies) {
             BodyState& b = *bp;
             if (!b.inWorld) continue;
-            RigidBody& rb = *b.rb;
             const bool active = !b.builtKinematic && b.body->isActive();
             // A body that fell asleep in this step still made its last small move.
             if (active || b.wasActive || b.movedThisStep) {
                 const btTransform& w = b.body->getWorldTransform();
-                rb.transform().SetPositionAndRotation(ToGlm(w.getOrigin()), ToGlm(w.getRotation()));
-                b.stamp = epoch;
+                b.transform->SetPositionAndRotation(ToGlm(w.getOrigin()), ToGlm(w.getRotation()));
+                Touch(b);
             }
             b.wasActive = active;
-            b.syncedVersion = rb.transform().version();
+            b.syncedVersion = b.transform->version();
         }
     }
 
@@ -716,32 +818,53 @@ struct PhysicsWorld::Impl {
             for (const Piece& b : piecesB) {
                 if ((!a.state->trigger && !b.state->trigger) || OwnerKey(*a.state) == OwnerKey(*b.state))
                     continue;
-                if (!Overlap(a.state->shape.get(), a.pose, b.state->shape.get(), b.pose)) continue;
+                if (!AabbsOverlap(a, b) ||
+                    !Overlap(a.state->shape.get(), a.pose, b.state->shape.get(), b.pose))
+                    continue;
                 const ColliderState* lo = a.state->id < b.state->id ? a.state : b.state;
                 const ColliderState* hi = lo == a.state ? b.state : a.state;
                 fresh.push_back({PairKey(lo->id, hi->id), lo->collider, hi->collider, false});
             }
     }
 
+    static btCollisionObject* ObjectOf(Entry& e) {
+        if (e.isBody) {
+            auto& b = static_cast<BodyState&>(e);
+            return b.inWorld ? b.body.get() : nullptr;
+        }
+        return static_cast<ColliderState&>(e).object.get();
+    }
+
     // The contacts after this step, sorted by key, into `next`.
     void FindContacts() {
-        world.updateAabbs();
-        world.computeOverlappingPairs();
         // A contact between two unchanged objects still holds; it is still in order, too.
         next.clear();
         for (const TriggerPair& p : pairs)
             if (Unchanged(*p.a.raw()) && Unchanged(*p.b.raw())) next.push_back(p);
+        // Every changed object against whatever its bounds touch now.
         fresh.clear();
-        btBroadphasePairArray& all = world.getPairCache()->getOverlappingPairArray();
-        for (int i = 0; i < all.size(); ++i) {
-            auto* o0 = static_cast<btCollisionObject*>(all[i].m_pProxy0->m_clientObject);
-            auto* o1 = static_cast<btCollisionObject*>(all[i].m_pProxy1->m_clientObject);
-            auto* e0 = static_cast<Entry*>(o0->getUserPointer());
-            auto* e1 = static_cast<Entry*>(o1->getUserPointer());
-            if (!e0 || !e1 || (!e0->trigger && !e1->trigger)) continue;
-            if (e0->stamp < epoch && e1->stamp < epoch) continue;
-            TestPair(*e0, *o0, *e1, *o1);
+        for (Entry* e : changed) {
+            btCollisionObject* o = ObjectOf(*e);
+            if (!o || !o->getBroadphaseHandle()) continue;
+            if (e->isBody) world.updateSingleAabb(o);  // moved by the step
+            const btBroadphaseProxy& p = *o->getBroadphaseHandle();
+            nearby.clear();
+            Collect collect(nearby);
+            broadphase.aabbTest(p.m_aabbMin, p.m_aabbMax, collect);
+            for (const btBroadphaseProxy* q : nearby) {
+                auto* other = static_cast<btCollisionObject*>(q->m_clientObject);
+                auto* oe = static_cast<Entry*>(other->getUserPointer());
+                if (other == o || !oe || (!e->trigger && !oe->trigger)) continue;
+                // Two changed objects meet once.
+                if (oe->stamp == epoch && std::less<Entry*>()(oe, e)) continue;
+                if (!(p.m_collisionFilterGroup & q->m_collisionFilterMask) ||
+                    !(q->m_collisionFilterGroup & p.m_collisionFilterMask))
+                    continue;
+                if (!TestAabbOverlap(p.m_aabbMin, p.m_aabbMax, q->m_aabbMin, q->m_aabbMax)) continue;
+                TestPair(*e, *o, *oe, *other);
+            }
         }
+        changed.clear();
         if (!fresh.empty()) {
             const auto byKey = [](const TriggerPair& a, const TriggerPair& b) { return a.key < b.key; };
             std::sort(fresh.begin(), fresh.end(), byKey);
@@ -841,7 +964,6 @@ struct PhysicsWorld::Impl {
                     if (TriggerPair* p = FindPair(ev.key)) p->announced = true;
             }
             SendSide(*a, ev.type, *b);
-            if (!ev.a || !ev.b) continue;
             SendSide(*b, ev.type, *a);
         }
         events.clear();
@@ -883,6 +1005,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene)) 
     m.next.reserve(128);
     m.fresh.reserve(64);
     m.merged.reserve(128);
+    m.changed.reserve(256);
+    m.nearby.reserve(64);
     m.events.reserve(128);
     m.pendingExits.reserve(32);
     m.enters.reserve(64);
@@ -916,7 +1040,6 @@ void PhysicsWorld::AddCollider(Collider& c) {
     s->id = c.id();
     s->serial = ++m.serials;
     s->index = m.colliders.size();
-    s->stamp = m.epoch;
     c.state_ = s.get();
     c.world_ = this;
     m.colliders.push_back(std::move(s));
@@ -930,6 +1053,7 @@ void PhysicsWorld::RemoveCollider(Collider& c, bool silent) {
     m.RemovePairsOf(s->id, silent);
     if (s->memberOf) m.DetachMember(*s->memberOf, *s);
     m.RemoveObject(*s);
+    std::erase(m.changed, static_cast<Entry*>(s));
     const size_t i = s->index;
     if (i != m.colliders.size() - 1) {
         std::swap(m.colliders[i], m.colliders.back());
@@ -945,8 +1069,9 @@ void PhysicsWorld::AddBody(RigidBody& rb) {
     if (rb.state_) return;
     auto b = std::make_unique<BodyState>();
     b->rb = &rb;
+    b->sceneObject = &rb.sceneObject();
+    b->transform = &rb.transform();
     b->index = m.bodies.size();
-    b->stamp = m.epoch;
     const float mass = rb.isKinematic ? 0.0f : std::max(rb.mass, kMinMass);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &m.emptyShape, btVector3(0, 0, 0));
     b->body = std::make_unique<btRigidBody>(info);
@@ -970,6 +1095,7 @@ void PhysicsWorld::RemoveBody(RigidBody& rb) {
         m.WakeAround(*b->body);
         m.world.removeRigidBody(b->body.get());
     }
+    std::erase(m.changed, static_cast<Entry*>(b));
     for (auto& s : m.colliders) {
         if (s->owner != b && s->memberOf != b) continue;
         s->owner = nullptr;

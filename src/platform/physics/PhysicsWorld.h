@@ -8,9 +8,9 @@
 //      exit, enter, stay messages (in that order).
 // A collider that leaves the world (switched off, disabled, destroyed) ends its contacts: the exits go
 // out with the next step's messages, or when one of the two colliders is destroyed if that comes first
-// (at the end of the frame, while both still exist). Messages are
-// taken from a snapshot and each is checked before it is sent, so callbacks may switch off or destroy
-// anything.
+// (at the end of the frame, while both still exist). Messages are taken from a snapshot and each is
+// checked before it is sent, so callbacks may switch off or destroy anything. Only active objects hear
+// them; trigger pairs of any kind report (static or asleep included), except colliders of one body.
 #include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
@@ -311,6 +313,75 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Triggers, ::testing::ValuesIn(Scenarios()),
                          [](const ::testing::TestParamInfo<Scenario>& i) {
                              return std::string(i.param.name);
                          });
+
+// Contact is exact for each pair of shapes: a trigger at the origin and a second collider on the x axis
+// just inside and just outside touching distance.
+struct ShapePair {
+    const char* name;
+    std::function<void(SceneObject&)> trigger;
+    std::function<void(SceneObject&)> other;
+    float touching;  // centre distance at which they touch
+};
+
+void PrintTo(const ShapePair& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void Sphere(SceneObject& o, float r) {
+    o.AddComponent<SphereCollider>()->radius = r;
+}
+void Box(SceneObject& o, glm::vec3 size) {
+    o.AddComponent<BoxCollider>()->size = size;
+}
+void Capsule(SceneObject& o, float r, float h, int axis) {
+    auto* c = o.AddComponent<CapsuleCollider>();
+    c->radius = r;
+    c->height = h;
+    c->direction = axis;
+}
+
+class ShapesTouch : public ::testing::TestWithParam<ShapePair> {};
+
+TEST_P(ShapesTouch, ContactStartsExactlyAtTouchingDistance) {
+    const ShapePair& c = GetParam();
+    for (float gap : {-0.01f, 0.01f}) {
+        Time::Reset();
+        gMessages.clear();
+        Rig r;
+        SceneObject* zone = r.Object("Zone", {});
+        c.trigger(*zone);
+        zone->GetComponent<Collider>()->isTrigger = true;
+        c.other(*r.Object("Other", {c.touching + gap, 0, 0}));
+        r.scene.RunFrame(0.02f);
+        EXPECT_EQ(gMessages.count("Zone<Other"), gap < 0 ? 1u : 0u) << "gap " << gap;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, ShapesTouch,
+    ::testing::Values(ShapePair{"SphereSphere", [](SceneObject& o) { Sphere(o, 0.5f); },
+                                [](SceneObject& o) { Sphere(o, 0.5f); }, 1.0f},
+                      ShapePair{"SphereStandingCapsule", [](SceneObject& o) { Sphere(o, 0.5f); },
+                                [](SceneObject& o) { Capsule(o, 0.3f, 2.0f, 1); }, 0.8f},
+                      ShapePair{"SphereCapsuleEndOn", [](SceneObject& o) { Sphere(o, 0.5f); },
+                                [](SceneObject& o) { Capsule(o, 0.3f, 2.0f, 0); }, 1.5f},
+                      ShapePair{"SphereBoxCorner", [](SceneObject& o) { Sphere(o, 0.5f); },
+                                [](SceneObject& o) {
+                                    Box(o, glm::vec3(2));
+                                    o.transform().SetEulerAngles({0, 45, 0});
+                                },
+                                0.5f + std::sqrt(2.0f)},
+                      ShapePair{"BoxSphere", [](SceneObject& o) { Box(o, glm::vec3(2)); },
+                                [](SceneObject& o) { Sphere(o, 0.5f); }, 1.5f},
+                      ShapePair{"ScaledBoxBox",
+                                [](SceneObject& o) {
+                                    Box(o, glm::vec3(1));
+                                    o.transform().SetLocalScale({3, 1, 1});
+                                },
+                                [](SceneObject& o) { Box(o, glm::vec3(1)); }, 2.0f},
+                      ShapePair{"CapsuleBox", [](SceneObject& o) { Capsule(o, 0.5f, 2.0f, 1); },
+                                [](SceneObject& o) { Box(o, glm::vec3(1)); }, 1.0f}),
+    [](const ::testing::TestParamInfo<ShapePair>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace cattery
