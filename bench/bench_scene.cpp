@@ -2,8 +2,7 @@
 // frame makes (counted by replacing the global operator new).
 #include <benchmark/benchmark.h>
 
-// The counting operator new pairs with free(); GCC cannot see that they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "CountingNew.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -11,22 +10,6 @@
 
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
