@@ -159,4 +159,25 @@ TEST_F(CommandLine, SimIsReproducibleAndDumpsTheStore) {
     EXPECT_TRUE(nlohmann::json::parse(ja).contains("store"));
 }
 
+TEST_F(CommandLine, ScriptedStickWalksThePlayerAndBadScriptsStopTheRun) {
+    const fs::path walk = dir / "walk.jsonl", bad = dir / "bad.jsonl";
+    std::ofstream(walk) << "{\"at\": 0.5, \"stick\": [1, 0]}\n{\"at\": 1.5, \"release\": true}\n";
+    std::ofstream(bad) << "{\"at\": 0.5, \"stick\": [1, 0]}\n{\"at\": 1.0, \"jump\": true}\n";
+    const std::string still = (dir / "still.json").string(), moved = (dir / "moved.json").string();
+    ASSERT_EQ(Cattery("sim --memory --frames 360 --dump " + still).status, 0);
+    RunResult r = Cattery("sim --memory --frames 360 --script " + Quote(walk.string()) + " --dump " + moved);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto a = nlohmann::json::parse(std::ifstream(still)),
+               b = nlohmann::json::parse(std::ifstream(moved));
+    const float dx = b["player"]["position"][0].get<float>() - a["player"]["position"][0].get<float>();
+    EXPECT_GT(dx, 1.0f) << "a second of stick to the right walks the player right";
+    EXPECT_NEAR(b["player"]["heading"].get<float>(), 90.0f, 1.0f) << "and turns it to face its way";
+    EXPECT_NEAR(b["store"]["posx"]["value"].get<float>(), b["player"]["position"][0].get<float>(), 0.01f)
+        << "the saved pose follows within a second";
+
+    RunResult e = Cattery("sim --memory --frames 10 --script " + Quote(bad.string()));
+    EXPECT_EQ(e.status, 1);
+    EXPECT_NE(e.out.find("bad.jsonl:2: unknown event \"jump\""), std::string::npos) << e.out;
+}
+
 }  // namespace
