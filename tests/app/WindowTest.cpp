@@ -72,10 +72,11 @@ TEST(Window, OpensUnderXTakesKeysAndClosesCleanly) {
     X11 x;
     ASSERT_TRUE(x.ok()) << "libX11.so.6 could not be loaded";
     // --quit-after bounds the run should the keys never arrive; the test then fails on the missing lines.
-    const std::string cmd = std::string(
-                                "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 800x1400x24' sh -c "
-                                "'echo \"auth $XAUTHORITY\"; echo \"display $DISPLAY\"; exec ") +
-                            CATTERY_BINARY + " play --memory --quit-after 30' 2>&1";
+    const std::string cmd =
+        std::string(
+            "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 800x1400x24' sh -c "
+            "'echo \"auth $XAUTHORITY\"; echo \"display $DISPLAY\"; exec ") +
+        CATTERY_BINARY + " play --memory --quit-after 30' 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string all, line;
