@@ -47,7 +47,8 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
 }
 
 void Transform::MarkChildrenDirty() {
-    for (Transform* c : children_) c->MarkDirty();
+    for (Transform* c : children_)
+        c->MarkDirty();
 }
 
 void Transform::UpdateCache() const {
