@@ -1,6 +1,8 @@
 // The cattery command line, run as a child process: exit statuses, messages and the save commands.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "RunCattery.h"
 
 #include <array>
 #include <cstdio>
@@ -12,31 +14,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int status;
-    std::string out;  // stdout and stderr together
-};
+using cattery::testing::Cattery;
+using cattery::testing::RunResult;
 
 std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-RunResult Cattery(const std::string& args) {
-    const std::string cmd = std::string(CATTERY_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    RunResult r{-1, {}};
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
 }
 
 class CommandLine : public ::testing::Test {

@@ -1,7 +1,9 @@
 // `cattery shot` renders the main scene off-screen; its pixels must show the floor texture, the player
 // and the money counter where the camera and the canvas place them in the same run headless.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "RunCattery.h"
 
 #include <array>
 #include <cstdio>
@@ -32,26 +34,8 @@ std::unique_ptr<ScriptTarget> MakePlayerScriptTarget();  // ShotCommand.cpp
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-RunResult Cattery(const std::string& args) {
-    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(CATTERY_BINARY) +
-                            " " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using cattery::testing::Cattery;
+using cattery::testing::RunResult;
 
 // Where things are in the same run, headless: the sim is deterministic, so the shot's frame matches.
 struct Layout {
