@@ -1,6 +1,7 @@
 // The two commands that draw: `play` (the window) and `shot` (one frame off-screen to a PNG).
 #include <fmt/format.h>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/CommandLine.h"
 #include "app/PlayerInput.h"
@@ -124,6 +125,13 @@ int RunPlay(const Options& o) {
     Random::InitState(o.seed);
     std::string why;
     auto window = GlWindow::Open(WindowOptions{}, &why);
+    // With no display SDL falls back to its offscreen driver: a window nobody sees is no window.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (window && window->videoDriver() == "offscreen" &&
+        !(asked && std::string_view(asked) == "offscreen")) {
+        window.reset();
+        why = "no display: only the offscreen video driver is available";
+    }
     if (!window) {
         fmt::print(
             stderr,

@@ -112,18 +112,23 @@ TEST(Window, OpensUnderXTakesKeysAndClosesCleanly) {
 }
 
 TEST(Window, WithoutADisplayPlaySaysSoAndPointsToSim) {
-    const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") +
-                            CATTERY_BINARY + " play --memory 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string all;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, p))
-        all += buf;
-    const int st = pclose(p);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << all;
-    EXPECT_NE(all.find("cannot open the game window"), std::string::npos) << all;
-    EXPECT_NE(all.find("cattery sim"), std::string::npos) << all;
+    // Asked for X11 with no server, and left to SDL, which falls back to its offscreen driver.
+    const char* environments[] = {"SDL_VIDEODRIVER=x11", "-u SDL_VIDEODRIVER"};
+    for (const char* env : environments) {
+        const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + env +
+                                " SDL_AUDIODRIVER=dummy " + CATTERY_BINARY +
+                                " play --memory --quit-after 5 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string all;
+        char buf[1024];
+        while (std::fgets(buf, sizeof buf, p))
+            all += buf;
+        const int st = pclose(p);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << env << "\n" << all;
+        EXPECT_NE(all.find("cannot open the game window"), std::string::npos) << env << "\n" << all;
+        EXPECT_NE(all.find("cattery sim"), std::string::npos) << env << "\n" << all;
+    }
 }
 
 }  // namespace
