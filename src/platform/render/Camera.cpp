@@ -8,11 +8,22 @@
 
 namespace cattery {
 
+namespace {
+// Depth-first over active objects, as the tag search does, without collecting into a list: the
+// renderer asks every frame.
+Camera* FindMain(const SceneObject& o) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.tag == "MainCamera")
+        if (Camera* c = o.GetComponent<Camera>(); c && c->enabled()) return c;
+    for (const Transform* child : o.transform().children())
+        if (Camera* c = FindMain(child->sceneObject())) return c;
+    return nullptr;
+}
+}  // namespace
+
 Camera* Camera::main(const Scene& scene) {
-    std::vector<SceneObject*> tagged;
-    scene.FindObjectsWithTag("MainCamera", tagged);
-    for (SceneObject* o : tagged)
-        if (Camera* c = o->GetComponent<Camera>(); c && c->enabled()) return c;
+    for (const SceneObject* r : scene.roots())
+        if (Camera* c = FindMain(*r)) return c;
     return nullptr;
 }
 
