@@ -1,6 +1,7 @@
 // The renderer on the software driver (SDL_VIDEODRIVER=offscreen, llvmpipe), on the main scene.
 //   BM_SubmitFrame      main-thread CPU time to build and submit one frame (goal: 0.5 ms or less)
-//   BM_FloorScene       whole frames at 720 x 1280, finished (goal: 120 fps or more; the "fps" counter)
+//   BM_FloorScene/N     whole frames at 720 x 1280, finished, the scene drawn at N % of that on each axis
+//                       (goal: 120 fps or more; the "fps" counter)
 //   BM_FirstFrame       video start, window, GL context, scene load, first frame drawn (goal: 500 ms)
 // Run on two cores as `LP_NUM_THREADS=2 taskset -c 0,1 build/release/bench/bench_render`;
 // CATTERY_BENCH_SCENE=FILE measures another scene than the main one.
@@ -66,6 +67,7 @@ void BM_SubmitFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["draw_calls"] = f.renderer->stats().drawCalls;
+    state.counters["triangles"] = double(f.renderer->stats().triangles);
     state.counters["static_rebuilds"] = f.renderer->stats().staticRebuilds;
 }
 BENCHMARK(BM_SubmitFrame)->Unit(benchmark::kMillisecond);
@@ -73,6 +75,7 @@ BENCHMARK(BM_SubmitFrame)->Unit(benchmark::kMillisecond);
 void BM_FloorScene(benchmark::State& state) {
     Fixture f;
     if (!f.Open(state)) return;
+    f.renderer->SetRenderScale(float(state.range(0)) / 100.0f);
     for (auto _ : state) {
         f.engine->RunFrame(1.0f / 120.0f);
         f.renderer->DrawFrame();
@@ -81,7 +84,9 @@ void BM_FloorScene(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = f.renderer->stats().drawCalls;
 }
-BENCHMARK(BM_FloorScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The argument is the render scale in percent: the scene's resolution on each axis, the interface always
+// at the full 720 x 1280.
+BENCHMARK(BM_FloorScene)->Arg(100)->Arg(75)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FirstFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

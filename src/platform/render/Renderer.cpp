@@ -54,11 +54,11 @@ struct GpuTexture {
     uint64_t atlasVersion = ~0ull;
 };
 
-GLuint CompileStage(GLenum stage, const char* body, const char* name) {
+GLuint CompileStage(GLenum stage, const char* body, const char* name, const char* defines) {
     const std::string src = std::string(GlIsEs() ? "#version 300 es\nprecision highp float;\n"
                                                    "precision highp sampler2DShadow;\n"
                                                  : "#version 330 core\n") +
-                            body;
+                            defines + body;
     const GLuint s = glCreateShader(stage);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
@@ -73,8 +73,9 @@ GLuint CompileStage(GLenum stage, const char* body, const char* name) {
     return s;
 }
 
-GLuint Program(const char* vs, const char* fs, const char* name) {
-    const GLuint v = CompileStage(GL_VERTEX_SHADER, vs, name), f = CompileStage(GL_FRAGMENT_SHADER, fs, name);
+GLuint Program(const char* vs, const char* fs, const char* name, const char* defines = "") {
+    const GLuint v = CompileStage(GL_VERTEX_SHADER, vs, name, defines),
+                 f = CompileStage(GL_FRAGMENT_SHADER, fs, name, defines);
     const GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -164,12 +165,33 @@ bool GlIsEs() {
     return !epoxy_is_desktop_gl();
 }
 
+// A lit shader variant and where its uniforms are.
+struct LitProgram {
+    GLuint id = 0;
+    GLint viewProj = -1, lightViewProj = -1, texture = -1, shadowMap = -1, toLight = -1, lightColor = -1,
+          sky = -1, ground = -1, shadowStrength = -1;
+
+    LitProgram(const char* name, const char* defines) {
+        id = Program(shaders::kLitVertex, shaders::kLitFragment, name, defines);
+        viewProj = glGetUniformLocation(id, "uViewProj");
+        lightViewProj = glGetUniformLocation(id, "uLightViewProj");
+        texture = glGetUniformLocation(id, "uTexture");
+        shadowMap = glGetUniformLocation(id, "uShadowMap");
+        toLight = glGetUniformLocation(id, "uToLight");
+        lightColor = glGetUniformLocation(id, "uLightColor");
+        sky = glGetUniformLocation(id, "uSky");
+        ground = glGetUniformLocation(id, "uGround");
+        shadowStrength = glGetUniformLocation(id, "uShadowStrength");
+    }
+    ~LitProgram() { glDeleteProgram(id); }
+    LitProgram(const LitProgram&) = delete;
+    LitProgram& operator=(const LitProgram&) = delete;
+};
+
 struct Renderer::Impl {
-    GLuint lit = 0, depth = 0, ui = 0;
-    struct {
-        GLint viewProj, lightViewProj, texture, shadowMap, toLight, lightColor, sky, ground, shadowStrength,
-            shadowTexel, useShadow;
-    } u{};
+    // Textured and plain: most of the shop is vertex colour only, and a plain pixel skips the texture.
+    LitProgram litTextured{"lit", "#define TEXTURED\n"}, litPlain{"plain lit", ""};
+    GLuint depth = 0, ui = 0;
     GLint depthViewProj = -1, uiProjection = -1, uiTexture = -1;
 
     std::map<std::pair<const void*, int>, GpuMesh> meshes;
@@ -232,24 +254,18 @@ struct Renderer::Impl {
 
     int screenW = 720, screenH = 1280;
     GLuint screenFbo = 0;
+    // The main camera's own target when it draws below the screen's resolution, drawn up to the screen
+    // before the interface.
+    float renderScale = 1.0f;
+    GLuint sceneTex = 0, sceneDepth = 0, sceneFbo = 0;
+    int sceneW = 0, sceneH = 0;
+    GLuint quadVao = 0, quadVbo = 0;
     UiBatch ui_;
     uint64_t frame = 0;
 
     Impl() {
-        lit = Program(shaders::kLitVertex, shaders::kLitFragment, "lit");
         depth = Program(shaders::kDepthVertex, shaders::kDepthFragment, "depth");
         ui = Program(shaders::kUiVertex, shaders::kUiFragment, "interface");
-        u.viewProj = glGetUniformLocation(lit, "uViewProj");
-        u.lightViewProj = glGetUniformLocation(lit, "uLightViewProj");
-        u.texture = glGetUniformLocation(lit, "uTexture");
-        u.shadowMap = glGetUniformLocation(lit, "uShadowMap");
-        u.toLight = glGetUniformLocation(lit, "uToLight");
-        u.lightColor = glGetUniformLocation(lit, "uLightColor");
-        u.sky = glGetUniformLocation(lit, "uSky");
-        u.ground = glGetUniformLocation(lit, "uGround");
-        u.shadowStrength = glGetUniformLocation(lit, "uShadowStrength");
-        u.shadowTexel = glGetUniformLocation(lit, "uShadowTexel");
-        u.useShadow = glGetUniformLocation(lit, "uUseShadow");
         depthViewProj = glGetUniformLocation(depth, "uViewProj");
         uiProjection = glGetUniformLocation(ui, "uProjection");
         uiTexture = glGetUniformLocation(ui, "uTexture");
@@ -325,9 +341,83 @@ struct Renderer::Impl {
         glDeleteBuffers(1, &uiVbo);
         glDeleteBuffers(1, &uiIbo);
         glDeleteVertexArrays(1, &uiVao);
-        glDeleteProgram(lit);
+        FreeSceneTarget();
+        if (quadVao) glDeleteVertexArrays(1, &quadVao);
+        if (quadVbo) glDeleteBuffers(1, &quadVbo);
         glDeleteProgram(depth);
         glDeleteProgram(ui);
+    }
+
+    void FreeSceneTarget() {
+        if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+        if (sceneTex) glDeleteTextures(1, &sceneTex);
+        if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+        sceneFbo = sceneTex = sceneDepth = 0;
+        sceneW = sceneH = 0;
+    }
+
+    // The framebuffer the main camera draws into this frame, with its size.
+    GLuint MainTarget(int& w, int& h) {
+        w = std::max(1, int(std::lround(float(screenW) * renderScale)));
+        h = std::max(1, int(std::lround(float(screenH) * renderScale)));
+        if (w >= screenW && h >= screenH) {
+            FreeSceneTarget();
+            w = screenW;
+            h = screenH;
+            return screenFbo;
+        }
+        if (sceneFbo && sceneW == w && sceneH == h) return sceneFbo;
+        FreeSceneTarget();
+        glGenTextures(1, &sceneTex);
+        glBindTexture(GL_TEXTURE_2D, sceneTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glGenFramebuffers(1, &sceneFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw std::runtime_error(
+                fmt::format("renderer: a {} x {} scene framebuffer is incomplete", w, h));
+        sceneW = w;
+        sceneH = h;
+        return sceneFbo;
+    }
+
+    // The scaled scene over the whole screen, filtered; a quad rather than a blit, which a multisampled
+    // screen would refuse.
+    void DrawSceneToScreen(RenderStats& stats) {
+        if (!quadVao) {
+            const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+            glGenVertexArrays(1, &quadVao);
+            glGenBuffers(1, &quadVbo);
+            glBindVertexArray(quadVao);
+            glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+            glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                                  reinterpret_cast<void*>(2 * sizeof(float)));
+            glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+        }
+        glUseProgram(ui);
+        const glm::mat4 identity(1.0f);
+        glUniformMatrix4fv(uiProjection, 1, GL_FALSE, glm::value_ptr(identity));
+        glUniform1i(uiTexture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneTex);
+        glBindVertexArray(quadVao);
+        glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindVertexArray(0);
+        ++stats.drawCalls;
     }
 
     static void DepthTarget(GLuint tex, GLuint fbo) {
@@ -714,9 +804,15 @@ struct Renderer::Impl {
         return pass;
     }
 
+    // withTextures: a colour pass, switching between the lit variants; otherwise a depth pass.
     void DrawPass(const Pass& pass, bool withTextures, RenderStats& stats) {
+        GLuint program = 0;
         for (size_t g = pass.firstGroup; g < pass.firstGroup + pass.groupCount; ++g) {
             const Group& gr = groups[g];
+            if (withTextures) {
+                const GLuint want = gr.tex == white ? litPlain.id : litTextured.id;
+                if (want != program) glUseProgram(program = want);
+            }
             glBindVertexArray(gr.mesh->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
             const size_t base = size_t(gr.first) * sizeof(Instance);
@@ -729,6 +825,7 @@ struct Renderer::Impl {
             glDrawElementsInstanced(GL_TRIANGLES, gr.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                     GLsizei(gr.count));
             ++stats.drawCalls;
+            stats.triangles += int64_t(gr.mesh->indexCount / 3) * gr.count;
         }
         glBindVertexArray(0);
     }
@@ -842,6 +939,14 @@ void Renderer::SetScreen(int width, int height, uint32_t framebuffer) {
     impl_->screenFbo = framebuffer;
 }
 
+void Renderer::SetRenderScale(float scale) {
+    impl_->renderScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
+
+float Renderer::renderScale() const {
+    return impl_->renderScale;
+}
+
 void Renderer::Render() {
     DrawFrame();
 }
@@ -865,6 +970,7 @@ void Renderer::DrawFrameImpl() {
     Impl& I = *impl_;
     stats_.drawCalls = 0;
     stats_.instances = 0;
+    stats_.triangles = 0;
     if (++I.frame % 600 == 0) I.Prune();
 
     I.UpdateStatics(scene_, stats_);
@@ -913,6 +1019,8 @@ void Renderer::DrawFrameImpl() {
     }
     I.UploadInstances();
 
+    int mainW = 0, mainH = 0;
+    const GLuint mainFbo = I.MainTarget(mainW, mainH);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -926,10 +1034,15 @@ void Renderer::DrawFrameImpl() {
         glPolygonOffset(1.5f, 2.0f);
         glUseProgram(I.depth);
         glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, glm::value_ptr(shadowVP));
+        // Casters stay off the outermost texels, which keep the cleared depth: the lit shader reads past
+        // the map's edge as lit without a test of its own.
+        glScissor(1, 1, I.shadowSize - 2, I.shadowSize - 2);
         if (redrawStaticShadow) {
             glBindFramebuffer(GL_FRAMEBUFFER, I.staticShadowFbo);
             glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST);
             I.DrawPass(staticShadowPass, false, stats_);
+            glDisable(GL_SCISSOR_TEST);
             I.cachedShadowVP = shadowVP;
             I.cachedStaticSignature = I.staticSignature;
             ++stats_.staticShadowDraws;
@@ -939,36 +1052,38 @@ void Renderer::DrawFrameImpl() {
         glBlitFramebuffer(0, 0, I.shadowSize, I.shadowSize, 0, 0, I.shadowSize, I.shadowSize,
                           GL_DEPTH_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
+        glEnable(GL_SCISSOR_TEST);
         I.DrawPass(shadowPass, false, stats_);
+        glDisable(GL_SCISSOR_TEST);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glCullFace(GL_BACK);
     }
 
-    glUseProgram(I.lit);
-    glUniform1i(I.u.texture, 0);
-    glUniform1i(I.u.shadowMap, 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, I.shadowTex);
     glActiveTexture(GL_TEXTURE0);
     const glm::vec3 toLight =
         light ? -light->transform().forward() : glm::normalize(glm::vec3(0.3f, 1.0f, -0.4f));
     const glm::vec3 lightColor = light ? glm::vec3(light->color.vec()) * light->intensity : glm::vec3(0.9f);
-    glUniform3fv(I.u.toLight, 1, glm::value_ptr(toLight));
-    glUniform3fv(I.u.lightColor, 1, glm::value_ptr(lightColor));
     const Light fallback;
     const Light& L = light ? *light : fallback;
-    glUniform3f(I.u.sky, L.ambientSky.r, L.ambientSky.g, L.ambientSky.b);
-    glUniform3f(I.u.ground, L.ambientGround.r, L.ambientGround.g, L.ambientGround.b);
-    glUniform1f(I.u.shadowStrength, L.shadowStrength);
-    glUniform1f(I.u.shadowTexel, 1.0f / float(I.shadowSize));
-    glUniformMatrix4fv(I.u.lightViewProj, 1, GL_FALSE, glm::value_ptr(shadowVP));
+    for (const LitProgram* p : {&I.litTextured, &I.litPlain}) {
+        glUseProgram(p->id);
+        glUniform1i(p->texture, 0);
+        glUniform1i(p->shadowMap, 1);
+        glUniform3fv(p->toLight, 1, glm::value_ptr(toLight));
+        glUniform3fv(p->lightColor, 1, glm::value_ptr(lightColor));
+        glUniform3f(p->sky, L.ambientSky.r, L.ambientSky.g, L.ambientSky.b);
+        glUniform3f(p->ground, L.ambientGround.r, L.ambientGround.g, L.ambientGround.b);
+        glUniformMatrix4fv(p->lightViewProj, 1, GL_FALSE, glm::value_ptr(shadowVP));
+    }
 
     for (const Impl::CamPass& cp : camPasses) {
         Camera& c = *cp.cam;
         const bool isMain = &c == main;
         if (isMain) {
-            glBindFramebuffer(GL_FRAMEBUFFER, I.screenFbo);
-            glViewport(0, 0, I.screenW, I.screenH);
+            glBindFramebuffer(GL_FRAMEBUFFER, mainFbo);
+            glViewport(0, 0, mainW, mainH);
         } else {
             GpuTexture& g = I.TextureFor(c.targetTexture.get());
             glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
@@ -977,20 +1092,25 @@ void Renderer::DrawFrameImpl() {
         }
         glClearColor(c.backgroundColor.r, c.backgroundColor.g, c.backgroundColor.b, c.backgroundColor.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUniformMatrix4fv(I.u.viewProj, 1, GL_FALSE, glm::value_ptr(cp.vp));
         // Portrait cameras stand far from the shop, outside the sun's shadow box.
-        glUniform1f(I.u.useShadow, shadows && isMain ? 1.0f : 0.0f);
+        const float strength = shadows && isMain ? L.shadowStrength : 0.0f;
+        for (const LitProgram* p : {&I.litTextured, &I.litPlain}) {
+            glUseProgram(p->id);
+            glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(cp.vp));
+            glUniform1f(p->shadowStrength, strength);
+        }
         I.DrawPass(cp.pass, true, stats_);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, I.screenFbo);
     glViewport(0, 0, I.screenW, I.screenH);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    if (main && mainFbo != I.screenFbo) I.DrawSceneToScreen(stats_);
     if (!main) {
         glClearColor(0.96f, 0.86f, 0.84f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 

@@ -18,6 +18,7 @@ class Scene;
 struct RenderStats {
     int drawCalls = 0;
     int instances = 0;          // filters drawn by the main camera, static ones included
+    int64_t triangles = 0;      // sent by every pass of the last frame, shadow passes included
     int staticRebuilds = 0;     // since the renderer was made
     int staticShadowDraws = 0;  // times the static casters' shadow depth was drawn, since then
 };
@@ -32,6 +33,11 @@ public:
     // Where Render() (the scene's hook after LateUpdate) draws the main camera: framebuffer 0 is the
     // window. The main camera's pixel size follows.
     void SetScreen(int width, int height, uint32_t framebuffer = 0);
+    // The main camera's share of the screen's resolution on each axis (0.25 to 1): below 1 the scene is
+    // drawn smaller and filtered up to the screen, and the interface stays sharp. Fill rate is what a
+    // software renderer on few cores runs out of first.
+    void SetRenderScale(float scale);
+    float renderScale() const;
     void Render() override;
     void DrawFrame();
 

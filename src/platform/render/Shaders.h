@@ -3,6 +3,9 @@
 // differs, which Compile adds.
 namespace cattery::shaders {
 
+// The lit shaders light per vertex (the shop is low-poly and flat-faced, so per pixel would look the
+// same) and leave the pixel the shadow lookup and the texture: software GL pays for every instruction on
+// every pixel. TEXTURED is defined for the variant that samples a main texture.
 inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -15,61 +18,59 @@ layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iTint;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-out vec3 vNormal;
-out vec2 vUV;
-out vec4 vColor;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+out vec3 vAmbient;
+out vec3 vSun;
 out vec3 vShadow;
+#ifdef TEXTURED
+out vec2 vUV;
+out float vTextured;
+#endif
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     // Exact for uniform scale; the shop's stretched boxes are flat-faced, where it hardly shows.
-    vNormal = mat3(model) * aNormal;
+    vec3 n = normalize(mat3(model) * aNormal);
+    vec3 base = aColor.rgb * iTint.rgb;
+    vAmbient = base * mix(uGround, uSky, n.y * 0.5 + 0.5);
+    vSun = base * uLightColor * max(dot(n, uToLight), 0.0);
+#ifdef TEXTURED
     vUV = aUV;
-    vColor = vec4(aColor.rgb * iTint.rgb, aColor.a);
-    // The sun's projection is orthographic: w stays 1. Mapped to texture space here, not per pixel.
-    vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
+    vTextured = aColor.a;
+#endif
+    // The sun's projection is orthographic: w stays 1. Mapped to texture space here, with the depth bias,
+    // and kept inside the far plane, so past the shadow box reads as lit (its border texels stay clear).
+    vec3 s = (uLightViewProj * world).xyz * 0.5 + 0.5;
+    vShadow = vec3(s.xy, min(s.z - 0.0015, 1.0));
     gl_Position = uViewProj * world;
 }
 )";
 
 inline constexpr const char* kLitFragment = R"(
-in vec3 vNormal;
-in vec2 vUV;
-in vec4 vColor;
+in vec3 vAmbient;
+in vec3 vSun;
 in vec3 vShadow;
+#ifdef TEXTURED
+in vec2 vUV;
+in float vTextured;
 uniform sampler2D uTexture;
+#endif
 uniform sampler2DShadow uShadowMap;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uSky;
-uniform vec3 uGround;
+// The shadow strength, or 0 where the camera draws without shadows.
 uniform float uShadowStrength;
-uniform float uShadowTexel;
-uniform float uUseShadow;
 out vec4 fragColor;
 
-float Shadow() {
-    vec3 p = vShadow;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    p.z -= 0.0015;
-    // Two bilinear compares a texel apart on the diagonal: a soft 3 x 3 texel penumbra for the price of
-    // two lookups (software GL pays for every one on every pixel).
-    float d = uShadowTexel * 0.75;
-    float s = texture(uShadowMap, vec3(p.xy + vec2(-d, -d), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(d, d), p.z));
-    return s * 0.5;
-}
-
 void main() {
-    vec3 n = normalize(vNormal);
-    vec3 base = vColor.rgb * mix(vec3(1.0), texture(uTexture, vUV).rgb, vColor.a);
-    float facing = dot(n, uToLight);
-    float direct = clamp(facing, 0.0, 1.0);
-    float lit = 1.0;
-    if (uUseShadow > 0.5 && facing > 0.0) lit = Shadow();
-    direct *= 1.0 - uShadowStrength * (1.0 - lit);
-    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-    fragColor = vec4(base * (ambient + uLightColor * direct), 1.0);
+    // One bilinear compare: a soft edge a shadow texel wide.
+    float lit = texture(uShadowMap, vShadow);
+    vec3 light = vAmbient + vSun * (1.0 - uShadowStrength * (1.0 - lit));
+#ifdef TEXTURED
+    light *= mix(vec3(1.0), texture(uTexture, vUV).rgb, vTextured);
+#endif
+    fragColor = vec4(light, 1.0);
 }
 )";
 

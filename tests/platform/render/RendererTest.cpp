@@ -2,6 +2,7 @@
 // culling masks, and what the main camera shows where. GL must be there: CI has Mesa.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 
@@ -166,6 +168,59 @@ TEST(Renderer, ACameraDrawsOnlyItsLayersIntoTheTargetItsPathNames) {
     EXPECT_GT(centre[0], 60) << "the red cube on the camera's layer";
     EXPECT_LT(centre[1], 20) << "the green cube is on a layer the camera does not draw";
     EXPECT_LT(centre[2], 20) << "the target covers the screen's background";
+}
+
+TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceSharp) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    Stage s;
+    s.cam->backgroundColor = Color(0, 0, 1, 1);
+    s.Add(Cube({1, 0, 0}), {0, 0, 0}, false);
+    // A white bar over the left half of the canvas, whose right edge falls between two pixels.
+    SceneObject* ui = s.scene.CreateObject("ui");
+    ui->AddComponent<Canvas>()->size = {64, 64};
+    ui->AddComponent<RectTransform>();
+    SceneObject* bar = s.scene.CreateObject("bar", &ui->transform());
+    auto* rt = bar->AddComponent<RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {0, 0};
+    rt->pivot = {0, 0};
+    rt->sizeDelta = {29, 8};
+    bar->AddComponent<Image>();
+
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 1);
+    r.SetScreen(64, 64, fb.framebuffer());
+    std::vector<uint8_t> full, half;
+    r.DrawFrame();
+    const int fullCalls = r.stats().drawCalls;
+    fb.ReadPixels(full);
+    r.SetRenderScale(0.5f);
+    r.DrawFrame();
+    fb.ReadPixels(half);
+    EXPECT_EQ(r.stats().drawCalls, fullCalls + 1) << "one more: the scene drawn up to the screen";
+
+    auto at = [](const std::vector<uint8_t>& px, int x, int yFromBottom) {
+        return &px[(size_t(63 - yFromBottom) * 64 + size_t(x)) * 4];
+    };
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(at(half, 32, 32)[c], at(full, 32, 32)[c], 3) << "the cube's middle, channel " << c;
+    for (int x = 26; x < 32; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(at(half, x, 4)[c], at(full, x, 4)[c]) << "the bar's edge at x = " << x;
+    EXPECT_EQ(at(half, 28, 4)[1], 255) << "inside the bar";
+    EXPECT_LT(at(half, 29, 4)[1], 40) << "just past it: the interface is not filtered";
+
+    struct Case {
+        float asked, kept;
+    };
+    for (const Case c : {Case{0.0f, 0.25f}, Case{2.0f, 1.0f}, Case{std::nanf(""), 1.0f}, Case{0.6f, 0.6f}}) {
+        r.SetRenderScale(c.asked);
+        EXPECT_FLOAT_EQ(r.renderScale(), c.kept) << c.asked;
+    }
+    r.SetRenderScale(1.0f);
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().drawCalls, fullCalls) << "back at full scale the scene goes straight to the screen";
 }
 
 }  // namespace
