@@ -20,7 +20,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
+#include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Shadow.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
@@ -68,6 +70,8 @@ void RegisterAllTypes() {
     TypeRegistry::Register<RawImage>("RawImage");
     TypeRegistry::Register<Button>("Button");
     TypeRegistry::Register<Shadow>("Shadow");
+    TypeRegistry::Register<RectMask>("RectMask");
+    TypeRegistry::Register<ScrollRect>("ScrollRect");
     TypeRegistry::Register<GameManager>("GameManager");
     TypeRegistry::Register<SaveManager>("SaveManager");
     TypeRegistry::Register<Tip>("Tip");

@@ -9,11 +9,13 @@
 #include "platform/app/GlWindow.h"
 #include "platform/app/InputSink.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputRouter.h"
 #include "platform/input/OnScreenJoystick.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiBatch.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Time.h"
+#include "platform/ui/CanvasPointer.h"
 #include "platform/ui/Sprite.h"
 
 namespace cattery {
@@ -97,6 +99,10 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
     Time::SetRealClock(&RealMilliseconds);
     Renderer renderer(engine.scene());
     engine.scene().AddSystem(&renderer);
+    // The router offers presses to the scene's buttons and lists before the joystick.
+    CanvasPointer canvasPointer(engine.scene());
+    auto* router = dynamic_cast<InputRouter*>(input);
+    if (router) router->SetInterfacePointer(&canvasPointer);
     if (options.report)
         Log::Info("window: {} driver, GL {}, x11 window {:#x}", window.videoDriver(), GlDescription(),
                   window.x11Window());
@@ -192,6 +198,7 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
             }
         }
     }
+    if (router) router->SetInterfacePointer(nullptr);
     engine.scene().RemoveSystem(&renderer);
     Time::SetRealClock(nullptr);
     return 0;

@@ -69,6 +69,9 @@ bool InputRouter::HandleEvent(const SDL_Event& e) {
                                      {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+            if (InterfaceMove(OnScreenJoystick::kMousePointer,
+                              {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}))
+                return true;
             if (!joystick_.Drag(OnScreenJoystick::kMousePointer,
                                 {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}))
                 return false;
@@ -76,6 +79,9 @@ bool InputRouter::HandleEvent(const SDL_Event& e) {
             return true;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+            if (InterfaceRelease(OnScreenJoystick::kMousePointer,
+                                 {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}))
+                return true;
             if (!joystick_.Release(OnScreenJoystick::kMousePointer)) return false;
             Notify();
             return true;
@@ -86,12 +92,15 @@ bool InputRouter::HandleEvent(const SDL_Event& e) {
                                      glm::vec2(e.tfinger.x, e.tfinger.y) * joystick_.windowSize());
         case SDL_FINGERMOTION:
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
+            if (InterfaceMove(e.tfinger.fingerId, glm::vec2(e.tfinger.x, e.tfinger.y) * window)) return true;
             if (!joystick_.Drag(e.tfinger.fingerId, glm::vec2(e.tfinger.x, e.tfinger.y) * window))
                 return false;
             Notify();
             return true;
         case SDL_FINGERUP:
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
+            if (InterfaceRelease(e.tfinger.fingerId, glm::vec2(e.tfinger.x, e.tfinger.y) * window))
+                return true;
             if (!joystick_.Release(e.tfinger.fingerId)) return false;
             Notify();
             return true;
@@ -119,10 +128,38 @@ bool InputRouter::HandleEvent(const SDL_Event& e) {
 }
 
 bool InputRouter::HandlePointerDown(int64_t pointer, glm::vec2 pos) {
+    if (interfacePointer_ && interfacePointer_->Press(pointer, pos, joystick_.windowSize())) {
+        if (!InterfaceOwns(pointer)) interfacePointers_.push_back(pointer);
+        return true;
+    }
     if (joystick_.dragging()) return false;
     if (interfaceHit_ && interfaceHit_(pos)) return false;
     if (!joystick_.Press(pointer, pos)) return false;
     Notify();
+    return true;
+}
+
+void InputRouter::SetInterfacePointer(InterfacePointer* ui) {
+    if (interfacePointer_ && ui != interfacePointer_) interfacePointer_->CancelAll();
+    interfacePointers_.clear();
+    interfacePointer_ = ui;
+}
+
+bool InputRouter::InterfaceOwns(int64_t pointer) const {
+    return std::find(interfacePointers_.begin(), interfacePointers_.end(), pointer) !=
+           interfacePointers_.end();
+}
+
+bool InputRouter::InterfaceMove(int64_t pointer, glm::vec2 pos) {
+    if (!interfacePointer_ || !InterfaceOwns(pointer)) return false;
+    interfacePointer_->Move(pointer, pos, joystick_.windowSize());
+    return true;
+}
+
+bool InputRouter::InterfaceRelease(int64_t pointer, glm::vec2 pos) {
+    if (!interfacePointer_ || !InterfaceOwns(pointer)) return false;
+    std::erase(interfacePointers_, pointer);
+    interfacePointer_->Release(pointer, pos, joystick_.windowSize());
     return true;
 }
 
@@ -213,6 +250,8 @@ glm::vec2 InputRouter::gamepadValue() const {
 }
 
 void InputRouter::ReleaseAll() {
+    if (interfacePointer_ && !interfacePointers_.empty()) interfacePointer_->CancelAll();
+    interfacePointers_.clear();
     joystick_.Cancel();
     keys_ = 0;
     for (Pad& p : pads_)

@@ -3,7 +3,8 @@
 // joystick (left mouse button or one finger), the keyboard (WASD and arrows, by key position) and each
 // gamepad's left stick. While any source is held the listener gets Move with their sum, kept inside the
 // unit circle, whenever that sum changes; when the last one goes idle it gets one StopMove.
-// Main thread only.
+// Presses on the interface are offered to the interface pointer first (buttons, scrolling lists); the
+// pointers it takes are its own until released. Main thread only.
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_gamecontroller.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/app/InputSink.h"
+#include "platform/input/InterfacePointer.h"
 #include "platform/input/JoystickListener.h"
 #include "platform/input/OnScreenJoystick.h"
 
@@ -32,9 +34,13 @@ public:
     // Presses for which this answers true (a button under the pointer) belong to the interface and never
     // start the joystick.
     void SetInterfaceHitTest(std::function<bool(glm::vec2 windowPos)> hit) { interfaceHit_ = std::move(hit); }
+    // Not owned; null: presses go to the hit test and the joystick only. Every press is offered to it,
+    // even while another pointer drags the joystick; its own pointers are let go when it is replaced.
+    void SetInterfacePointer(InterfacePointer* ui);
 
-    // True for the events it used: pointer events of the joystick's drag, direction keys, gamepad
-    // devices and left-stick axes. Others (Esc, F11, clicks the interface took) are left to the caller.
+    // True for the events it used: pointer events of the joystick's drag and of the interface pointer's
+    // presses, direction keys, gamepad devices and left-stick axes. Others (Esc, F11, presses the hit
+    // test gave the interface) are left to the caller.
     bool HandleEvent(const SDL_Event& e) override;
     // Everything is driven by events; nothing is polled.
     void Frame(float) override {}
@@ -68,6 +74,10 @@ private:
     };
 
     bool HandlePointerDown(int64_t pointer, glm::vec2 pos);
+    // The interface's pointers: moves and releases of these go to interfacePointer_.
+    bool InterfaceOwns(int64_t pointer) const;
+    bool InterfaceMove(int64_t pointer, glm::vec2 pos);
+    bool InterfaceRelease(int64_t pointer, glm::vec2 pos);
     bool HandleKey(const SDL_KeyboardEvent& k);
     bool HandleAxis(const SDL_ControllerAxisEvent& a);
     void OpenPad(int deviceIndex);
@@ -78,6 +88,8 @@ private:
 
     JoystickListener* listener_ = nullptr;
     std::function<bool(glm::vec2)> interfaceHit_;
+    InterfacePointer* interfacePointer_ = nullptr;
+    std::vector<int64_t> interfacePointers_;
     OnScreenJoystick joystick_;
     uint8_t keys_ = 0;  // one bit per direction key
     std::vector<Pad> pads_;

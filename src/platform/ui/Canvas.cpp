@@ -10,7 +10,7 @@ void Collect(SceneObject& o, bool root, std::vector<Graphic*>& out) {
     for (const auto& c : o.components())
         if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) {
             g->Rebuild();
-            out.push_back(g);
+            if (!g->culled()) out.push_back(g);
         }
     for (Transform* child : o.transform().children())
         Collect(child->sceneObject(), false, out);

@@ -18,8 +18,9 @@ public:
     int32_t sortingOrder = 0;
 
     // Rebuilds the meshes that changed and appends the graphics to draw, back to front: depth first,
-    // an object's graphics before its children's, siblings in order. Inactive objects and disabled
-    // graphics are left out; a nested canvas is left to its own call.
+    // an object's graphics before its children's, siblings in order. Inactive objects, disabled
+    // graphics and graphics their masks cut away whole are left out; a nested canvas is left to its own
+    // call.
     void CollectGraphics(std::vector<Graphic*>& drawOrder);
 
     static void Describe(TypeInfo<Canvas>& t);

@@ -1,6 +1,7 @@
 #include "platform/ui/Graphic.h"
 
 #include "platform/ui/BaseMeshEffect.h"
+#include "platform/ui/RectMask.h"
 
 namespace cattery {
 namespace {
@@ -33,6 +34,13 @@ bool Graphic::Rebuild() {
         lastColor_ = color;
         changed = true;
     }
+    UiRect clip;
+    const bool clipped = RectMask::ClipRectFor(*this, clip);
+    if (clipped != lastClipped_ || (clipped && clip != lastClip_)) {
+        lastClipped_ = clipped;
+        lastClip_ = clip;
+        changed = true;
+    }
     // Every snapshot is refreshed, so nothing is left to report a stale change next time.
     if (InputsChanged()) changed = true;
     for (const auto& c : sceneObject().components())
@@ -47,6 +55,9 @@ bool Graphic::Rebuild() {
     for (const auto& c : sceneObject().components())
         if (auto* effect = dynamic_cast<BaseMeshEffect*>(c.get())) effect->ModifyMesh(vh);
     vh.FillMesh(mesh_);
+    const bool hadTriangles = !mesh_.indices.empty();
+    if (clipped) ClipMesh(mesh_, clip);
+    culled_ = hadTriangles && mesh_.indices.empty();
     ++meshVersion_;
     return true;
 }

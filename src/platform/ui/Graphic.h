@@ -5,7 +5,8 @@
 // rectangle of the element's RectTransform, the subclass's own inputs (text, sprite, fill) or a setting
 // of a mesh effect on the same object. The subclass fills a shared VertexHelper in canvas units, every
 // BaseMeshEffect on the object then rewrites it in component order, and the result is copied into
-// mesh(). Fields are plain public members that game code sets directly, so changes are found by
+// mesh(), cut to the rectangle of the RectMasks above the element (a change of that rectangle rebuilds
+// too). Fields are plain public members that game code sets directly, so changes are found by
 // comparing with what the last build used rather than by setters. Main thread only.
 #include <cstdint>
 
@@ -30,6 +31,8 @@ public:
     const UIMesh& mesh() const { return mesh_; }
     // Counts builds, so a renderer uploads a mesh only when it changed.
     uint64_t meshVersion() const { return meshVersion_; }
+    // The masks above the element left nothing of its last build: the canvas does not draw it.
+    bool culled() const { return culled_; }
     virtual UITexture mainTexture() const { return {}; }
 
     RectTransform* rectTransform() const;
@@ -52,6 +55,9 @@ private:
     uint64_t meshVersion_ = 0;
     UiRect lastRect_;
     Color lastColor_;
+    UiRect lastClip_;
+    bool lastClipped_ = false;
+    bool culled_ = false;
     bool dirty_ = true;
 };
 

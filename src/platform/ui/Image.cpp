@@ -94,9 +94,55 @@ UITexture Image::mainTexture() const {
     return {s ? s->texture.get() : nullptr, nullptr};
 }
 
+bool Image::AddSliced(VertexHelper& vh, const UiRect& r, Color32 c) const {
+    const Sprite* s = activeSprite().get();
+    if (!s || !s->hasBorder() || !s->texture || s->texture->width <= 0 || s->texture->height <= 0 ||
+        s->rect.z <= 0.0f || s->rect.w <= 0.0f)
+        return false;
+    const glm::vec2 tex{static_cast<float>(s->texture->width), static_cast<float>(s->texture->height)};
+    const glm::vec4& sr = s->rect;
+    const glm::vec4& b = s->border;
+    // Texture coordinates of the four cuts along each axis: outer edge, border, border, outer edge.
+    const float u[4] = {sr.x / tex.x, (sr.x + b.x) / tex.x, (sr.x + sr.z - b.z) / tex.x,
+                        (sr.x + sr.z) / tex.x};
+    const float v[4] = {sr.y / tex.y, (sr.y + b.y) / tex.y, (sr.y + sr.w - b.w) / tex.y,
+                        (sr.y + sr.w) / tex.y};
+
+    const float ppu = pixelsPerUnitMultiplier > 0.0f ? pixelsPerUnitMultiplier : 1.0f;
+    float cut[2][4];
+    for (int axis = 0; axis < 2; ++axis) {
+        const float lo = r.min[axis], hi = r.max[axis];
+        float first = b[axis] / ppu, second = b[axis + 2] / ppu;
+        const float span = std::max(hi - lo, 0.0f);
+        const bool shrink = first + second > span;
+        if (shrink) {
+            // Too small for both borders: each keeps its share, and they meet with no middle part.
+            const float k = span / (first + second);
+            first *= k;
+            second *= k;
+        }
+        cut[axis][0] = lo;
+        cut[axis][1] = lo + first;
+        cut[axis][2] = shrink ? cut[axis][1] : hi - second;
+        cut[axis][3] = hi;
+    }
+    const float* x = cut[0];
+    const float* y = cut[1];
+    // Bottom row first, left to right; parts of no width or height (a zero border, a meeting of the
+    // borders) add nothing.
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (i == 1 && j == 1 && !fillCenter) continue;
+            if (!(x[i + 1] > x[i]) || !(y[j + 1] > y[j])) continue;
+            AddQuad(vh, {x[i], y[j]}, {x[i + 1], y[j + 1]}, {u[i], v[j]}, {u[i + 1], v[j + 1]}, c);
+        }
+    return true;
+}
+
 void Image::OnPopulateMesh(VertexHelper& vh) {
     const UiRect r = rect();
     const Color32 c = Color32::From(color);
+    if (type == Sliced && AddSliced(vh, r, c)) return;
     const UvMap m = MapFor(r, activeSprite().get());
     const float amount = std::clamp(fillAmount, 0.0f, 1.0f);
     if (fillMethod < Horizontal || fillMethod > Radial360) {
@@ -146,6 +192,7 @@ Image::Inputs Image::CurrentInputs() const {
     if (const Sprite* s = activeSprite().get()) {
         in.sprite = s;
         in.spriteRect = s->rect;
+        in.border = s->border;
         if (s->texture) {
             in.texture = s->texture.get();
             in.textureSize = {s->texture->width, s->texture->height};
@@ -155,6 +202,9 @@ Image::Inputs Image::CurrentInputs() const {
     in.fillAmount = fillAmount;
     in.fillClockwise = fillClockwise;
     in.fillOrigin = fillOrigin;
+    in.type = type;
+    in.fillCenter = fillCenter;
+    in.pixelsPerUnitMultiplier = pixelsPerUnitMultiplier;
     return in;
 }
 
@@ -172,7 +222,10 @@ void Image::Describe(TypeInfo<Image>& t) {
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillAmount", &Image::fillAmount)
         .Field("fillClockwise", &Image::fillClockwise)
-        .Field("fillOrigin", &Image::fillOrigin);
+        .Field("fillOrigin", &Image::fillOrigin)
+        .Field("imageType", &Image::type)
+        .Field("fillCenter", &Image::fillCenter)
+        .Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier);
 }
 
 }  // namespace cattery

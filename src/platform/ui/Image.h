@@ -2,6 +2,13 @@
 // An image showing a sprite, optionally only partly: with a fill method other than None, fillAmount
 // (0 to 1) is the shown share, as a progress ring or bar. Without a sprite it is a plain rectangle in
 // its colour. Radial fills are pies around their origin, by true angle, cut by the rectangle.
+//
+// A Sliced image draws its sprite in nine parts by the sprite's border: the corners keep their size
+// (one canvas unit per texture pixel, over pixelsPerUnitMultiplier), the edges stretch along their
+// length and the centre both ways, so rounded panels stay crisp at any size. When the rectangle is
+// narrower or lower than the two borders together, both borders shrink by the same factor so the
+// corners meet without overlapping. A sprite without a border, or no sprite, draws as Simple. Fills
+// apply to Simple images only: a Sliced image always draws whole and ignores the fill settings.
 #include <memory>
 
 #include "platform/ui/Graphic.h"
@@ -21,6 +28,11 @@ public:
         Radial360 = 5,
     };
 
+    enum Type : int32_t {
+        Simple = 0,
+        Sliced = 1,
+    };
+
     std::shared_ptr<Sprite> sprite;
     // Shown instead of `sprite` while set; code swaps it, scene data authors `sprite`.
     std::shared_ptr<Sprite> overrideSprite;
@@ -34,6 +46,13 @@ public:
     //   Radial180   half pie around an edge's midpoint: 0 bottom, 1 left, 2 top, 3 right
     //   Radial360   pie around the centre starting towards: 0 top, 1 right, 2 bottom, 3 left
     int32_t fillOrigin = 0;
+    // Scene data calls it "imageType": "type" names the component there.
+    int32_t type = Simple;
+    // Sliced: false leaves the centre part out, for frames.
+    bool fillCenter = true;
+    // Sliced: texture pixels per canvas unit of the borders; 2 draws the corners at half size. Zero or
+    // less counts as 1.
+    float pixelsPerUnitMultiplier = 1.0f;
 
     const std::shared_ptr<Sprite>& activeSprite() const { return overrideSprite ? overrideSprite : sprite; }
     void SetFillAmount(float f) { fillAmount = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
@@ -56,9 +75,15 @@ private:
         float fillAmount = 0.0f;
         bool fillClockwise = false;
         int32_t fillOrigin = 0;
+        glm::vec4 border{0.0f};
+        int32_t type = 0;
+        bool fillCenter = false;
+        float pixelsPerUnitMultiplier = 0.0f;
         bool operator==(const Inputs&) const = default;
     };
     Inputs CurrentInputs() const;
+    // The nine parts; false (nothing added) when the sprite has no border to slice by.
+    bool AddSliced(VertexHelper& vh, const UiRect& r, Color32 c) const;
     Inputs last_;
 };
 
