@@ -96,6 +96,7 @@ void DrawJoystick(UiBatch& b, const JoystickView& v, glm::ivec2 drawable, glm::v
 int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const DesktopOptions& options) {
     Time::SetRealClock(&RealMilliseconds);
     Renderer renderer(engine.scene());
+    renderer.SetRenderScale(options.renderScale);
     engine.scene().AddSystem(&renderer);
     if (options.report)
         Log::Info("window: {} driver, GL {}, x11 window {:#x}", window.videoDriver(), GlDescription(),
