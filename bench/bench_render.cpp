@@ -3,11 +3,16 @@
 //   BM_FloorScene/N     whole frames at 720 x 1280, finished, the scene drawn at N % of that on each axis
 //                       (goal: 120 fps or more; the "fps" counter)
 //   BM_FirstFrame       video start, window, GL context, scene load, first frame drawn (goal: 500 ms)
-// Run on two cores as `LP_NUM_THREADS=2 taskset -c 0,1 build/release/bench/bench_render`;
+// Run on two cores as `LP_NUM_THREADS=2 taskset -c 0,1 build/release/bench/bench_render`.
+// The software driver shades vertices and sets up triangles on the thread that submits, and
+// BM_SubmitFrame counts that. With `mesa_glthread=true` the driver does that work on a thread of its own
+// and BM_SubmitFrame is then our own part alone: building the frame and recording its GL calls. The game
+// leaves the GL thread off: it does not make frames faster here, and it makes their times uneven.
 // CATTERY_BENCH_SCENE=FILE measures another scene than the main one.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "app/CommandLine.h"
@@ -76,11 +81,27 @@ void BM_FloorScene(benchmark::State& state) {
     Fixture f;
     if (!f.Open(state)) return;
     f.renderer->SetRenderScale(float(state.range(0)) / 100.0f);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration update{}, submit{}, finish{};
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         f.engine->RunFrame(1.0f / 120.0f);
+        const auto t1 = Clock::now();
         f.renderer->DrawFrame();
+        const auto t2 = Clock::now();
         glFinish();
+        const auto t3 = Clock::now();
+        update += t1 - t0;
+        submit += t2 - t1;
+        finish += t3 - t2;
     }
+    // Where a frame's time goes: the game's update, building and submitting the frame, and waiting for
+    // the driver to finish drawing it.
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["update_ms"] = ms(update);
+    state.counters["submit_ms"] = ms(submit);
+    state.counters["finish_ms"] = ms(finish);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = f.renderer->stats().drawCalls;
 }

@@ -24,10 +24,11 @@ T ParseNumber(const std::string& flag, const std::string& text) {
 
 std::string Usage() {
     return "usage:\n"
-           "  cattery [play] [--scene PATH] [--save PATH | --memory] [--seed S]\n"
+           "  cattery [play] [--scene PATH] [--save PATH | --memory] [--seed S] [--render-scale S]\n"
            "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH]\n"
            "              [--save PATH | --memory] [--dump FILE]\n"
            "  cattery shot --out FILE.png [--scene PATH] [--script FILE] [--at SECONDS] [--size WxH]\n"
+           "               [--render-scale S]\n"
            "  cattery save dump|get KEY|set KEY int|float|text VALUE|reset [--save PATH]\n"
            "  cattery mix FATHER MOTHER\n"
            "  cattery short N [DIGITS]\n"
@@ -39,7 +40,9 @@ std::string Usage() {
            "  save     reads and edits the save store\n"
            "  mix      the baby gene code of two parents and its catalogue name\n"
            "  short    a count in the short form the game shows (1.5K), with DIGITS decimals (default 1)\n"
-           "  --dump   writes the store as JSON when the run ends\n";
+           "  --dump   writes the store as JSON when the run ends\n"
+           "  --render-scale  draws the 3D scene at S (0.25 to 1, default 1) of the window's resolution on\n"
+           "           each axis, the interface at full: for slow software renderers\n";
 }
 
 Options ParseCommandLine(int argc, const char* const* argv) {
@@ -106,6 +109,10 @@ Options ParseCommandLine(int argc, const char* const* argv) {
             o.height = ParseNumber<int32_t>(a, v.substr(x + 1));
             if (o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192)
                 throw UsageError("--size: each side is 16 to 8192 pixels");
+        } else if (a == "--render-scale") {
+            o.renderScale = ParseNumber<double>(a, value(a));
+            if (!(o.renderScale >= 0.25 && o.renderScale <= 1.0))
+                throw UsageError("--render-scale must be between 0.25 and 1");
         } else if (a == "--quit-after") {
             o.quitAfter = ParseNumber<double>(a, value(a));
             if (!(o.quitAfter > 0.0)) throw UsageError("--quit-after must be more than 0 seconds");
@@ -132,6 +139,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     if (o.command != "shot" && (!o.out.empty() || o.width != 720 || o.height != 1280))
         throw UsageError("--out and --size belong to shot");
     if (o.command != "play" && o.quitAfter > 0.0) throw UsageError("--quit-after belongs to play");
+    if (o.command != "play" && o.command != "shot" && o.renderScale != 1.0)
+        throw UsageError("--render-scale belongs to play and shot");
     if (o.command == "mix" && o.args.size() != 2)
         throw UsageError("mix takes two gene codes: mix FATHER MOTHER");
     if (o.command == "short") {

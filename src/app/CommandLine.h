@@ -34,6 +34,7 @@ struct Options {
     int32_t width = 720;           // shot --size WxH
     int32_t height = 1280;
     double quitAfter = 0.0;        // play --quit-after SECONDS (hidden: window checks)
+    double renderScale = 1.0;      // play, shot --render-scale S
     std::filesystem::path assets;  // --assets DIR (hidden: tests), searched before the built-in folders
 };
 

@@ -105,6 +105,7 @@ int RunShot(const Options& o) {
         Renderer renderer(engine.scene());
         OffscreenTarget fb(o.width, o.height);
         renderer.SetScreen(o.width, o.height, fb.framebuffer());
+        renderer.SetRenderScale(float(o.renderScale));
         renderer.DrawFrame();
         image.width = o.width;
         image.height = o.height;
@@ -171,6 +172,7 @@ int RunPlay(const Options& o) {
         DesktopOptions d;
         d.quitAfter = o.quitAfter;
         d.report = o.quitAfter > 0.0;
+        d.renderScale = float(o.renderScale);
         d.onPause = [&](bool paused) {
             if (paused) input.ReleaseAll();
         };

@@ -56,7 +56,10 @@ TEST_F(CommandLine, WrongArgumentsExitWithUsage) {
                            "short",
                            "short 1.5",
                            "short 10 x",
-                           "short 10 -1"};
+                           "short 10 -1",
+                           "play --render-scale 0.2",
+                           "shot --out x.png --render-scale 1.5",
+                           "sim --render-scale 0.5"};
     for (const char* c : cases) {
         RunResult r = Cattery(c);
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;

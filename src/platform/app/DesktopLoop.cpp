@@ -98,6 +98,7 @@ void DrawJoystick(UiBatch& b, const JoystickView& v, glm::ivec2 drawable, glm::v
 int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const DesktopOptions& options) {
     Time::SetRealClock(&RealMilliseconds);
     Renderer renderer(engine.scene());
+    renderer.SetRenderScale(options.renderScale);
     engine.scene().AddSystem(&renderer);
     // The router offers presses to the scene's buttons and lists before the joystick.
     CanvasPointer canvasPointer(engine.scene());

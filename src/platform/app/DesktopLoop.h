@@ -22,6 +22,8 @@ struct DesktopOptions {
     double quitAfter = 0.0;
     // Writes "window: ..." and pause changes to the log, for those checks.
     bool report = false;
+    // The scene's share of the window's resolution on each axis (see Renderer::SetRenderScale).
+    float renderScale = 1.0f;
     // Called when the game pauses (true) and resumes (false): the place to let go of held input.
     std::function<void(bool paused)> onPause;
     // Adds to each frame's overlay, in drawable pixels from the bottom left; `windowToPixels` scales

@@ -167,7 +167,7 @@ void BuildCylinder(Builder& b, float radius, float height, int segments) {
 int RoundSegments(const PrimitiveDesc& d, float size) {
     if (d.segments > 0) return d.segments;
     // Software GL shades every vertex on the submitting thread: keep small parts coarse.
-    return size > 1.5f ? 20 : size > 0.5f ? 12 : size > 0.2f ? 10 : 8;
+    return size > 1.5f ? 16 : size > 0.5f ? 10 : size > 0.2f ? 8 : 6;
 }
 
 }  // namespace
@@ -180,8 +180,8 @@ void BuildPrimitive(const PrimitiveDesc& d, ModelPart& out) {
             BuildBox(b, d.size, 0.0f, 0);
             break;
         case S::RoundedBox:
-            // A narrow bevel shows no steps: one chamfer is enough under 0.1 units.
-            BuildBox(b, d.size, d.radius, d.segments > 0 ? d.segments : d.radius < 0.1f ? 1 : 2);
+            // A narrow bevel shows no steps: one step is enough under 0.2 units.
+            BuildBox(b, d.size, d.radius, d.segments > 0 ? d.segments : d.radius < 0.2f ? 1 : 2);
             break;
         case S::Sphere: {
             const int seg = RoundSegments(d, std::max(d.size.x, d.size.z));

@@ -219,7 +219,7 @@ struct Renderer::Impl {
     GLuint staticShadowTex = 0, staticShadowFbo = 0;
     glm::mat4 cachedShadowVP{0.0f};
     uint64_t cachedStaticSignature = 0;
-    int shadowSize = 1024;
+    int shadowSize = 512;
 
     struct Item {
         const GpuMesh* mesh;
