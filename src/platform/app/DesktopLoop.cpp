@@ -9,7 +9,6 @@
 #include "platform/app/GlWindow.h"
 #include "platform/app/InputSink.h"
 #include "platform/core/Log.h"
-#include "platform/input/InputRouter.h"
 #include "platform/input/OnScreenJoystick.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiBatch.h"
@@ -102,8 +101,7 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
     engine.scene().AddSystem(&renderer);
     // The router offers presses to the scene's buttons and lists before the joystick.
     CanvasPointer canvasPointer(engine.scene());
-    auto* router = dynamic_cast<InputRouter*>(input);
-    if (router) router->SetInterfacePointer(&canvasPointer);
+    if (input) input->SetInterfacePointer(&canvasPointer);
     if (options.report)
         Log::Info("window: {} driver, GL {}, x11 window {:#x}", window.videoDriver(), GlDescription(),
                   window.x11Window());
@@ -199,7 +197,7 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
             }
         }
     }
-    if (router) router->SetInterfacePointer(nullptr);
+    if (input) input->SetInterfacePointer(nullptr);
     engine.scene().RemoveSystem(&renderer);
     Time::SetRealClock(nullptr);
     return 0;

@@ -3,6 +3,8 @@
 
 namespace cattery {
 
+class InterfacePointer;
+
 // What the window loop feeds: every SDL event as it is polled, then once per frame.
 class InputSink {
 public:
@@ -10,6 +12,9 @@ public:
     // True when the event was used.
     virtual bool HandleEvent(const SDL_Event& e) = 0;
     virtual void Frame(float dt) = 0;
+    // Where presses on the interface's buttons and lists go, for sinks that handle pointers; not owned,
+    // null to stop. Others ignore it.
+    virtual void SetInterfacePointer(InterfacePointer*) {}
 };
 
 }  // namespace cattery

@@ -36,7 +36,7 @@ public:
     void SetInterfaceHitTest(std::function<bool(glm::vec2 windowPos)> hit) { interfaceHit_ = std::move(hit); }
     // Not owned; null: presses go to the hit test and the joystick only. Every press is offered to it,
     // even while another pointer drags the joystick; its own pointers are let go when it is replaced.
-    void SetInterfacePointer(InterfacePointer* ui);
+    void SetInterfacePointer(InterfacePointer* ui) override;
 
     // True for the events it used: pointer events of the joystick's drag and of the interface pointer's
     // presses, direction keys, gamepad devices and left-stick axes. Others (Esc, F11, presses the hit
