@@ -405,7 +405,6 @@ struct Renderer::Impl {
             glEnableVertexAttribArray(1);
             glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
                                   reinterpret_cast<void*>(2 * sizeof(float)));
-            glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
         }
         glUseProgram(ui);
         const glm::mat4 identity(1.0f);
@@ -414,6 +413,7 @@ struct Renderer::Impl {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, sceneTex);
         glBindVertexArray(quadVao);
+        // The colour attribute is off in this array: every vertex takes this white.
         glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glBindVertexArray(0);
