@@ -910,14 +910,6 @@ struct Renderer::Impl {
         }
         glBindVertexArray(0);
     }
-
-    // Every active canvas, nested ones included (each draws its own graphics).
-    static void FindCanvases(SceneObject& o, std::vector<Canvas*>& out) {
-        if (!o.activeInHierarchy()) return;
-        if (Canvas* c = o.GetComponent<Canvas>(); c && c->enabled()) out.push_back(c);
-        for (Transform* child : o.transform().children())
-            FindCanvases(child->sceneObject(), out);
-    }
 };
 
 Renderer::Renderer(Scene& scene) : scene_(scene) {
@@ -1114,11 +1106,7 @@ void Renderer::DrawFrameImpl() {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    I.canvases.clear();
-    for (SceneObject* r : scene_.roots())
-        Impl::FindCanvases(*r, I.canvases);
-    std::stable_sort(I.canvases.begin(), I.canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    Canvas::FindAll(scene_, I.canvases);
     const float W = float(I.screenW), H = float(I.screenH);
     for (Canvas* cv : I.canvases) {
         I.ui_.Clear();
@@ -1126,9 +1114,9 @@ void Renderer::DrawFrameImpl() {
         cv->CollectGraphics(I.graphics);
         for (const Graphic* g : I.graphics)
             I.ui_.Add(g->mesh(), g->mainTexture());
-        // The canvas keeps its shape: scaled to fit the window and centred.
-        const float s = std::min(W / cv->size.x, H / cv->size.y);
-        const glm::vec2 off((W - cv->size.x * s) * 0.5f, (H - cv->size.y * s) * 0.5f);
+        const Canvas::Fit fit = cv->FitTo({W, H});
+        const float s = fit.scale;
+        const glm::vec2 off = fit.offset;
         glm::mat4 proj(1.0f);
         proj[0][0] = 2.0f * s / W;
         proj[1][1] = 2.0f * s / H;

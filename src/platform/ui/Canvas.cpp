@@ -1,5 +1,8 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
+
+#include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
 
 namespace cattery {
@@ -20,6 +23,30 @@ void Collect(SceneObject& o, bool root, std::vector<Graphic*>& out) {
 
 void Canvas::CollectGraphics(std::vector<Graphic*>& drawOrder) {
     Collect(sceneObject(), true, drawOrder);
+}
+
+Canvas::Fit Canvas::FitTo(glm::vec2 window) const {
+    const float s = std::min(window.x / size.x, window.y / size.y);
+    return {s, (window - size * s) * 0.5f};
+}
+
+namespace {
+
+void FindCanvases(SceneObject& o, std::vector<Canvas*>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (Canvas* c = o.GetComponent<Canvas>(); c && c->enabled()) out.push_back(c);
+    for (Transform* child : o.transform().children())
+        FindCanvases(child->sceneObject(), out);
+}
+
+}  // namespace
+
+void Canvas::FindAll(const Scene& scene, std::vector<Canvas*>& out) {
+    out.clear();
+    for (SceneObject* r : scene.roots())
+        FindCanvases(*r, out);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 }
 
 void Canvas::Describe(TypeInfo<Canvas>& t) {

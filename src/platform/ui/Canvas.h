@@ -9,6 +9,7 @@
 namespace cattery {
 
 class Graphic;
+class Scene;
 
 class Canvas : public Component {
 public:
@@ -22,6 +23,18 @@ public:
     // graphics and graphics their masks cut away whole are left out; a nested canvas is left to its own
     // call.
     void CollectGraphics(std::vector<Graphic*>& drawOrder);
+
+    // How the canvas sits in a window of `window` pixels: scaled to fit, keeping its shape, and
+    // centred. Canvas units times `scale` plus `offset` are window pixels from the bottom left.
+    struct Fit {
+        float scale;
+        glm::vec2 offset;
+    };
+    Fit FitTo(glm::vec2 window) const;
+
+    // Every active canvas of the scene, nested ones included, in draw order (sortingOrder, then scene
+    // order). Replaces what `out` held.
+    static void FindAll(const Scene& scene, std::vector<Canvas*>& out);
 
     static void Describe(TypeInfo<Canvas>& t);
 };

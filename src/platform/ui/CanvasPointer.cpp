@@ -16,14 +16,6 @@ bool Contains(const UiRect& r, glm::vec2 p) {
     return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
 }
 
-// Every active canvas, nested ones included, as the renderer finds them.
-void FindCanvases(SceneObject& o, std::vector<Canvas*>& out) {
-    if (!o.activeInHierarchy()) return;
-    if (Canvas* c = o.GetComponent<Canvas>(); c && c->enabled()) out.push_back(c);
-    for (Transform* child : o.transform().children())
-        FindCanvases(child->sceneObject(), out);
-}
-
 // Whether the object catches a press at p: something on it that is drawn or takes presses, with p
 // inside its rectangle and inside its masks.
 bool Catches(const SceneObject& o, glm::vec2 p) {
@@ -54,18 +46,13 @@ void TopAt(SceneObject& o, bool root, glm::vec2 p, SceneObject*& top) {
 }  // namespace
 
 glm::vec2 CanvasPointer::ToCanvas(const Canvas& canvas, glm::vec2 pos, glm::vec2 window) {
-    const float s = std::min(window.x / canvas.size.x, window.y / canvas.size.y);
-    if (!(s > 0.0f)) return glm::vec2(-1e30f);  // no window yet: lands nowhere
-    const glm::vec2 off = (window - canvas.size * s) * 0.5f;
-    return (glm::vec2(pos.x, window.y - pos.y) - off) / s;
+    const Canvas::Fit fit = canvas.FitTo(window);
+    if (!(fit.scale > 0.0f)) return glm::vec2(-1e30f);  // no window yet: lands nowhere
+    return (glm::vec2(pos.x, window.y - pos.y) - fit.offset) / fit.scale;
 }
 
 CanvasPointer::Hit CanvasPointer::HitTest(glm::vec2 pos, glm::vec2 window) {
-    canvases_.clear();
-    for (SceneObject* r : scene_.roots())
-        FindCanvases(*r, canvases_);
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    Canvas::FindAll(scene_, canvases_);
     // Drawn last is on top.
     for (auto it = canvases_.rbegin(); it != canvases_.rend(); ++it) {
         Canvas& canvas = **it;
