@@ -9,6 +9,8 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+#include "platform/core/LibraryNoise.h"
 // Last: Xlib's macros (None, Bool, Status) would reach the headers above.
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <epoxy/glx.h>
@@ -68,6 +70,8 @@ std::unique_ptr<GlWindow> GlWindow::Open(const WindowOptions& o, std::string* er
         return nullptr;
     };
     [[maybe_unused]] const DriverAllocations driver;
+    // SDL tries its drivers in turn, and the libraries behind them say why they cannot run.
+    [[maybe_unused]] const LibraryNoise quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(fmt::format("no display: {}", SDL_GetError()));
     std::unique_ptr<GlWindow> win(new GlWindow());
     win->driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
