@@ -25,10 +25,11 @@ T ParseNumber(const std::string& flag, const std::string& text) {
 std::string Usage() {
     return "usage:\n"
            "  cattery [play] [--scene PATH] [--save PATH | --memory] [--seed S] [--render-scale S]\n"
+           "                 [--verbose]\n"
            "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH]\n"
            "              [--save PATH | --memory] [--dump FILE]\n"
            "  cattery shot --out FILE.png [--scene PATH] [--script FILE] [--at SECONDS] [--size WxH]\n"
-           "               [--render-scale S]\n"
+           "               [--render-scale S] [--verbose]\n"
            "  cattery save dump|get KEY|set KEY int|float|text VALUE|reset [--save PATH]\n"
            "  cattery mix FATHER MOTHER\n"
            "  cattery short N [DIGITS]\n"
@@ -42,7 +43,8 @@ std::string Usage() {
            "  short    a count in the short form the game shows (1.5K), with DIGITS decimals (default 1)\n"
            "  --dump   writes the store as JSON when the run ends\n"
            "  --render-scale  draws the 3D scene at S (0.25 to 1, default 1) of the window's resolution on\n"
-           "           each axis, the interface at full: for slow software renderers\n";
+           "           each axis, the interface at full: for slow software renderers\n"
+           "  --verbose       also shows what the graphics and sound libraries print as they start\n";
 }
 
 Options ParseCommandLine(int argc, const char* const* argv) {
@@ -116,6 +118,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         } else if (a == "--quit-after") {
             o.quitAfter = ParseNumber<double>(a, value(a));
             if (!(o.quitAfter > 0.0)) throw UsageError("--quit-after must be more than 0 seconds");
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--assets") {
             o.assets = value(a);
         } else {
@@ -141,6 +145,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     if (o.command != "play" && o.quitAfter > 0.0) throw UsageError("--quit-after belongs to play");
     if (o.command != "play" && o.command != "shot" && o.renderScale != 1.0)
         throw UsageError("--render-scale belongs to play and shot");
+    if (o.command != "play" && o.command != "shot" && o.verbose)
+        throw UsageError("--verbose belongs to play and shot");
     if (o.command == "mix" && o.args.size() != 2)
         throw UsageError("mix takes two gene codes: mix FATHER MOTHER");
     if (o.command == "short") {

@@ -35,6 +35,7 @@ struct Options {
     int32_t height = 1280;
     double quitAfter = 0.0;        // play --quit-after SECONDS (hidden: window checks)
     double renderScale = 1.0;      // play, shot --render-scale S
+    bool verbose = false;          // play, shot --verbose: the libraries' own messages too
     std::filesystem::path assets;  // --assets DIR (hidden: tests), searched before the built-in folders
 };
 

@@ -11,6 +11,7 @@
 #include "platform/app/Engine.h"
 #include "platform/app/GlWindow.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/core/LibraryNoise.h"
 #include "platform/core/Log.h"
 #include "platform/device/GamepadVibrator.h"
 #include "platform/device/JavaBridge.h"
@@ -55,6 +56,7 @@ std::unique_ptr<ScriptTarget> MakePlayerScriptTarget() {
 }
 
 int RunShot(const Options& o) {
+    LibraryNoise::Show(o.verbose);
     // Off-screen unless the caller chose a driver: a shot never needs a display server.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     const std::filesystem::path scenePath = PrepareResources(o);
@@ -122,6 +124,7 @@ int RunShot(const Options& o) {
 }
 
 int RunPlay(const Options& o) {
+    LibraryNoise::Show(o.verbose);
     const std::filesystem::path scenePath = PrepareResources(o);
     Random::InitState(o.seed);
     std::string why;
@@ -137,8 +140,9 @@ int RunPlay(const Options& o) {
         fmt::print(
             stderr,
             "cattery: cannot open the game window ({}).\n"
-            "`cattery sim` runs the game without a display; `cattery shot --out FILE.png` renders a frame.\n",
-            why);
+            "`cattery sim` runs the game without a display; `cattery shot --out FILE.png` renders a frame.\n"
+            "{}",
+            why, o.verbose ? "" : "`--verbose` shows what the graphics libraries said.\n");
         return 1;
     }
     std::unique_ptr<PrefsStore> store;

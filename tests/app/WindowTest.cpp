@@ -1,6 +1,7 @@
-// `cattery play` in a real X window under a virtual X server: the window opens, takes key presses
-// from the server (Esc pauses, Q quits from the pause menu) and the game closes cleanly with status 0.
-// X is reached through libX11 loaded at run time, so the tests link no X library.
+// `cattery play` in a real X window under a virtual X server with no window manager: the window opens,
+// takes key presses from the server (Esc pauses, Q quits from the pause menu, F11 toggles full screen)
+// and the game closes cleanly with status 0. X is reached through libX11 loaded at run time, so the
+// tests link no X library.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 // After gtest: Xlib's macros (None, Bool, Status) break its headers.
 #include <X11/Xlib.h>
@@ -28,8 +30,10 @@ struct X11 {
     decltype(&XFlush) flush = lib ? reinterpret_cast<decltype(&XFlush)>(dlsym(lib, "XFlush")) : nullptr;
     decltype(&XDefaultRootWindow) root =
         lib ? reinterpret_cast<decltype(&XDefaultRootWindow)>(dlsym(lib, "XDefaultRootWindow")) : nullptr;
+    decltype(&XGetGeometry) geometry =
+        lib ? reinterpret_cast<decltype(&XGetGeometry)>(dlsym(lib, "XGetGeometry")) : nullptr;
 
-    bool ok() const { return open && close && keycode && send && flush && root; }
+    bool ok() const { return open && close && keycode && send && flush && root && geometry; }
     ~X11() {
         if (lib) dlclose(lib);
     }
@@ -47,6 +51,15 @@ struct X11 {
             send(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
         }
         flush(d);
+    }
+
+    // The window's size as the server has it.
+    std::pair<int, int> Size(Display* d, Window w) const {
+        Window root;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        geometry(d, w, &root, &x, &y, &width, &height, &border, &depth);
+        return {int(width), int(height)};
     }
 };
 
@@ -67,48 +80,114 @@ bool ReadUntil(FILE* p, const char* what, std::string& all, std::string* line = 
     return false;
 }
 
+// `cattery play` under xvfb-run on a screen of 800 x 1400, with the window reports on: the connection to
+// its X server and the game's window.
+struct XGame {
+    X11 x;
+    FILE* p = nullptr;
+    std::string all;
+    Display* d = nullptr;
+    Window win = 0;
+
+    // Fails the test (returns false) when the game does not come up.
+    ::testing::AssertionResult Start() {
+        if (!x.ok()) return ::testing::AssertionFailure() << "libX11.so.6 could not be loaded";
+        // --quit-after bounds the run should the keys never arrive; the test then fails on missing lines.
+        const std::string cmd =
+            std::string(
+                "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 800x1400x24' sh -c "
+                "'echo \"auth $XAUTHORITY\"; echo \"display $DISPLAY\"; exec ") +
+            CATTERY_BINARY + " play --memory --quit-after 30' 2>&1";
+        p = popen(cmd.c_str(), "r");
+        if (!p) return ::testing::AssertionFailure() << "cannot start " << cmd;
+        std::string line;
+        if (!ReadUntil(p, "auth ", all, &line)) return ::testing::AssertionFailure() << all;
+        // The server only lets in clients with the cookie xvfb-run made for it.
+        setenv("XAUTHORITY", line.substr(5, line.find_last_not_of("\r\n") - 4).c_str(), 1);
+        if (!ReadUntil(p, "display :", all, &line)) return ::testing::AssertionFailure() << all;
+        const std::string display =
+            line.substr(line.find(':'), line.find_last_not_of("\r\n") - line.find(':') + 1);
+        if (!ReadUntil(p, "window: x11 driver", all, &line)) return ::testing::AssertionFailure() << all;
+        win = std::strtoul(line.substr(line.find("x11 window ") + 11).c_str(), nullptr, 16);
+        if (win == 0) return ::testing::AssertionFailure() << line;
+        d = x.open(display.c_str());
+        if (!d) return ::testing::AssertionFailure() << "cannot reach the virtual X server " << display;
+        return ::testing::AssertionSuccess();
+    }
+
+    // The size the game lays its frame out for, from its next "window: W x H pixels" line; -1 x -1 when
+    // none comes.
+    std::pair<int, int> NextLayout() {
+        std::string line;
+        if (!ReadUntil(p, " pixels", all, &line)) return {-1, -1};
+        int w = -1, h = -1;
+        std::sscanf(line.c_str() + line.find("window: "), "window: %d x %d pixels", &w, &h);
+        return {w, h};
+    }
+
+    // Waits for the game to end; its exit status.
+    int Finish() {
+        if (d) x.close(d);
+        d = nullptr;
+        char buf[1024];
+        while (std::fgets(buf, sizeof buf, p))
+            all += buf;
+        const int st = pclose(p);
+        p = nullptr;
+        return st;
+    }
+
+    ~XGame() {
+        if (p) Finish();
+    }
+};
+
 TEST(Window, OpensUnderXTakesKeysAndClosesCleanly) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
-    X11 x;
-    ASSERT_TRUE(x.ok()) << "libX11.so.6 could not be loaded";
-    // --quit-after bounds the run should the keys never arrive; the test then fails on the missing lines.
-    const std::string cmd =
-        std::string(
-            "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 800x1400x24' sh -c "
-            "'echo \"auth $XAUTHORITY\"; echo \"display $DISPLAY\"; exec ") +
-        CATTERY_BINARY + " play --memory --quit-after 30' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string all, line;
-    ASSERT_TRUE(ReadUntil(p, "auth ", all, &line)) << all;
-    // The server only lets in clients with the cookie xvfb-run made for it.
-    setenv("XAUTHORITY", line.substr(5, line.find_last_not_of("\r\n") - 4).c_str(), 1);
-    ASSERT_TRUE(ReadUntil(p, "display :", all, &line)) << all;
-    const std::string display =
-        line.substr(line.find(':'), line.find_last_not_of("\r\n") - line.find(':') + 1);
-    ASSERT_TRUE(ReadUntil(p, "window: x11 driver", all, &line)) << all;
-    const Window win = std::strtoul(line.substr(line.find("x11 window ") + 11).c_str(), nullptr, 16);
-    ASSERT_NE(win, 0u) << line;
-
-    Display* d = x.open(display.c_str());
-    ASSERT_NE(d, nullptr) << "cannot reach the virtual X server " << display;
-    x.Key(d, win, XK_Escape);
-    ASSERT_TRUE(ReadUntil(p, "(Esc)", all, &line)) << all;
+    XGame g;
+    ASSERT_TRUE(g.Start());
+    std::string line;
+    g.x.Key(g.d, g.win, XK_Escape);
+    ASSERT_TRUE(ReadUntil(g.p, "(Esc)", g.all, &line)) << g.all;
     // Losing the focus may have paused the game first, in which case Esc resumed it.
     if (line.find("resumed") != std::string::npos) {
-        x.Key(d, win, XK_Escape);
-        ASSERT_TRUE(ReadUntil(p, "paused (Esc)", all)) << all;
+        g.x.Key(g.d, g.win, XK_Escape);
+        ASSERT_TRUE(ReadUntil(g.p, "paused (Esc)", g.all)) << g.all;
     }
-    x.Key(d, win, XK_q);
-    x.close(d);
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, p))
-        all += buf;
-    const int st = pclose(p);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << all;
-    EXPECT_EQ(all.find("quit after"), std::string::npos) << "the window closed on its timeout, not on Q:\n"
-                                                         << all;
-    EXPECT_EQ(all.find("error"), std::string::npos) << all;
+    g.x.Key(g.d, g.win, XK_q);
+    const int st = g.Finish();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << g.all;
+    EXPECT_EQ(g.all.find("quit after"), std::string::npos) << "the window closed on its timeout, not on Q:\n"
+                                                           << g.all;
+    EXPECT_EQ(g.all.find("error"), std::string::npos) << g.all;
+}
+
+// With no window manager, SDL takes full screen as granted and reports the display's size while the
+// window stays as it was: the game must lay out for the window the server really has, each time.
+TEST(Window, FullScreenAndBackWithoutAWindowManagerLaysOutForTheRealWindow) {
+    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+    XGame g;
+    ASSERT_TRUE(g.Start());
+    const std::pair<int, int> windowed = g.NextLayout();
+    ASSERT_EQ(windowed, g.x.Size(g.d, g.win)) << g.all;
+    const std::pair<int, int> screen(800, 1400);
+    ASSERT_NE(windowed, screen) << "the window must start smaller than the screen for this test";
+    for (int i = 1; i <= 4; ++i) {
+        g.x.Key(g.d, g.win, XK_F11);
+        const std::pair<int, int> laidOut = g.NextLayout();
+        EXPECT_EQ(laidOut, g.x.Size(g.d, g.win)) << "after F11 " << i << " time(s)\n" << g.all;
+        EXPECT_EQ(laidOut, i % 2 ? screen : windowed) << "after F11 " << i << " time(s)\n" << g.all;
+    }
+    g.x.Key(g.d, g.win, XK_Escape);
+    std::string line;
+    ASSERT_TRUE(ReadUntil(g.p, "(Esc)", g.all, &line)) << g.all;
+    if (line.find("resumed") != std::string::npos) {
+        g.x.Key(g.d, g.win, XK_Escape);
+        ASSERT_TRUE(ReadUntil(g.p, "paused (Esc)", g.all)) << g.all;
+    }
+    g.x.Key(g.d, g.win, XK_q);
+    const int st = g.Finish();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << g.all;
 }
 
 TEST(Window, WithoutADisplayPlaySaysSoAndPointsToSim) {

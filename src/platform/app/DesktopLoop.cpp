@@ -8,6 +8,7 @@
 #include "platform/app/Engine.h"
 #include "platform/app/GlWindow.h"
 #include "platform/app/InputSink.h"
+#include "platform/app/PauseMenu.h"
 #include "platform/core/Log.h"
 #include "platform/input/OnScreenJoystick.h"
 #include "platform/render/Renderer.h"
@@ -23,56 +24,6 @@ namespace {
 uint64_t RealMilliseconds() {
     return SDL_GetTicks64();
 }
-
-// The pause menu, laid out in drawable pixels from the bottom left.
-struct PauseMenu {
-    struct Box {
-        glm::vec2 min, max;
-        bool Contains(glm::vec2 p) const {
-            return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
-        }
-    };
-    Box panel, resume, quit;
-    float unit = 1.0f;
-
-    void Layout(glm::ivec2 size) {
-        unit = std::min(size.x / 720.0f, size.y / 1280.0f);
-        const glm::vec2 c(size.x * 0.5f, size.y * 0.5f);
-        const glm::vec2 half(230.0f * unit, 190.0f * unit);
-        panel = {c - half, c + half};
-        const glm::vec2 button(180.0f * unit, 42.0f * unit);
-        resume = {c + glm::vec2(-button.x, 10.0f * unit - button.y),
-                  c + glm::vec2(button.x, 10.0f * unit + button.y)};
-        quit = {c + glm::vec2(-button.x, -100.0f * unit - button.y),
-                c + glm::vec2(button.x, -100.0f * unit + button.y)};
-    }
-
-    void Draw(UiBatch& b, glm::ivec2 size, glm::vec2 mouse) const {
-        b.Quad({0, 0}, glm::vec2(size), Color(0.18f, 0.12f, 0.2f, 0.45f));
-        const float r = 6.0f * unit;
-        b.Quad(panel.min - r, panel.max + r, Color(1.0f, 0.82f, 0.55f));
-        b.Quad(panel.min, panel.max, Color(1.0f, 0.97f, 0.92f));
-        b.Text({(panel.min.x + panel.max.x) * 0.5f, panel.max.y - 80.0f * unit}, "Paused", int(64 * unit),
-               Color(0.45f, 0.3f, 0.36f));
-        // The interface's pill button when the generated sprites are there, plain bars otherwise.
-        const auto pill = Resources::Load<Sprite>("UI/button");
-        auto button = [&](const Box& box, const char* label, Color base) {
-            const bool hot = box.Contains(mouse);
-            const Color c = hot ? Color(base.r * 0.9f, base.g * 0.9f, base.b * 0.9f) : base;
-            if (pill && pill->texture) {
-                b.Quad(box.min, box.max, c, UITexture{pill->texture.get(), nullptr});
-            } else {
-                b.Quad(box.min + glm::vec2(0, -5.0f * unit), box.max + glm::vec2(0, -5.0f * unit),
-                       Color(base.r * 0.7f, base.g * 0.7f, base.b * 0.7f));
-                b.Quad(box.min, box.max, c);
-            }
-            b.Text((box.min + box.max) * 0.5f + glm::vec2(0, 3.0f * unit), label, int(40 * unit),
-                   Color::White());
-        };
-        button(resume, "Resume", Color(0.45f, 0.78f, 0.55f));
-        button(quit, "Quit", Color(0.93f, 0.5f, 0.5f));
-    }
-};
 
 }  // namespace
 
@@ -118,38 +69,46 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
         if (options.onPause) options.onPause(p);
         if (options.report) Log::Info("{} ({})", p ? "paused" : "resumed", why);
     };
+    // Everything laid out in drawable pixels follows the window's sizes as the window reports them.
+    glm::ivec2 size(0), wsize(0);
+    glm::vec2 toPixels(1.0f);
+    auto relayout = [&] {
+        if (window.drawableSize() == size && window.windowSize() == wsize) return;
+        size = window.drawableSize();
+        wsize = window.windowSize();
+        toPixels = {wsize.x > 0 ? float(size.x) / wsize.x : 1.0f,
+                    wsize.y > 0 ? float(size.y) / wsize.y : 1.0f};
+        menu.Layout(size);
+        if (options.report) Log::Info("window: {} x {} pixels", size.x, size.y);
+    };
+    relayout();
 
     while (running) {
         const uint64_t frameStart = SDL_GetPerformanceCounter();
-        const glm::ivec2 size = window.drawableSize();
-        const glm::ivec2 wsize = window.windowSize();
-        const glm::vec2 toPixels(wsize.x > 0 ? float(size.x) / wsize.x : 1.0f,
-                                 wsize.y > 0 ? float(size.y) / wsize.y : 1.0f);
-        menu.Layout(size);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
                 running = false;
                 continue;
             }
+            if (window.HandleEvent(e)) relayout();
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 setPaused(true, "focus lost");
             if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 if (e.key.keysym.sym == SDLK_F11) {
                     window.SetFullscreen(!window.fullscreen());
+                    relayout();
                     continue;
                 }
                 if (e.key.keysym.sym == SDLK_ESCAPE) {
                     setPaused(!paused, "Esc");
                     continue;
                 }
-                if (paused && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_SPACE)) {
-                    setPaused(false, "key");
-                    continue;
-                }
-                if (paused && e.key.keysym.sym == SDLK_q) {
-                    running = false;
-                    continue;
+                if (paused) {
+                    const PauseMenu::Choice choice = PauseMenu::Key(e.key.keysym.sym);
+                    if (choice == PauseMenu::Choice::Resume) setPaused(false, "key");
+                    if (choice == PauseMenu::Choice::Quit) running = false;
+                    if (choice != PauseMenu::Choice::None) continue;
                 }
             }
             if (e.type == SDL_MOUSEMOTION)
@@ -157,8 +116,9 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
             if (paused) {
                 if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
                     const glm::vec2 p(e.button.x * toPixels.x, size.y - e.button.y * toPixels.y);
-                    if (menu.resume.Contains(p)) setPaused(false, "Resume");
-                    if (menu.quit.Contains(p)) running = false;
+                    const PauseMenu::Choice choice = menu.Click(p);
+                    if (choice == PauseMenu::Choice::Resume) setPaused(false, "Resume");
+                    if (choice == PauseMenu::Choice::Quit) running = false;
                 }
                 continue;
             }

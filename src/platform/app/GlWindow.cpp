@@ -10,6 +10,12 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "platform/core/LibraryNoise.h"
+// Last: Xlib's macros (None, Bool, Status) would reach the headers above.
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <epoxy/glx.h>
+#endif
+
 namespace cattery {
 namespace {
 
@@ -38,6 +44,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+// How long a window manager may take to put a window in full screen before we do it ourselves.
+constexpr Uint32 kFullscreenWaitMs = 250;
+
 bool TryContext(SDL_Window* w, bool es, void** out) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                         es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
@@ -61,6 +70,8 @@ std::unique_ptr<GlWindow> GlWindow::Open(const WindowOptions& o, std::string* er
         return nullptr;
     };
     [[maybe_unused]] const DriverAllocations driver;
+    // SDL tries its drivers in turn, and the libraries behind them say why they cannot run.
+    [[maybe_unused]] const LibraryNoise quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(fmt::format("no display: {}", SDL_GetError()));
     std::unique_ptr<GlWindow> win(new GlWindow());
     win->driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -90,6 +101,16 @@ std::unique_ptr<GlWindow> GlWindow::Open(const WindowOptions& o, std::string* er
     SDL_GL_MakeCurrent(win->window_, win->context_);
     // Frame pacing is ours: vsync would tie the frame rate to the display.
     SDL_GL_SetSwapInterval(0);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(win->window_, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        epoxy_has_glx(info.info.x11.display) && glXGetCurrentContext()) {
+        win->glxDisplay_ = glXGetCurrentDisplay();
+        win->glxDrawable_ = glXGetCurrentDrawable();
+    }
+#endif
+    win->Refresh();
     return win;
 }
 
@@ -102,16 +123,54 @@ GlWindow::~GlWindow() {
 #endif
 }
 
-glm::ivec2 GlWindow::drawableSize() const {
+glm::ivec2 GlWindow::GlDrawableSize() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // SDL's own figure is what it last asked for or was told: without a window manager, full screen
+    // changes it while the window stays as it was. X servers answer this for a plain window too (GLX 1.2
+    // windows have no GLX drawable of their own).
+    if (glxDisplay_) {
+        unsigned w = 0, h = 0;
+        auto* d = static_cast<Display*>(glxDisplay_);
+        glXQueryDrawable(d, glxDrawable_, GLX_WIDTH, &w);
+        glXQueryDrawable(d, glxDrawable_, GLX_HEIGHT, &h);
+        if (w > 0 && h > 0) return {int(w), int(h)};
+    }
+#endif
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     return {w, h};
 }
 
-glm::ivec2 GlWindow::windowSize() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    return {w, h};
+bool GlWindow::Refresh() {
+    int sw = 0, sh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &sw, &sh);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    const glm::ivec2 drawable = GlDrawableSize();
+    // Window units per pixel from SDL's two figures, which agree with each other even when both are stale.
+    const glm::ivec2 size =
+        dw > 0 && dh > 0 && drawable != glm::ivec2(dw, dh)
+            ? glm::ivec2(glm::round(glm::vec2(drawable) * glm::vec2(sw, sh) / glm::vec2(dw, dh)))
+            : glm::ivec2(sw, sh);
+    const bool changed = drawable != drawable_ || size != size_;
+    drawable_ = drawable;
+    size_ = size;
+    return changed;
+}
+
+bool GlWindow::HandleEvent(const SDL_Event& e) {
+    if (e.type == SDL_DISPLAYEVENT) return Refresh();
+    if (e.type != SDL_WINDOWEVENT || e.window.windowID != SDL_GetWindowID(window_)) return false;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            return Refresh();
+        default:
+            return false;
+    }
 }
 
 void GlWindow::Swap() {
@@ -119,7 +178,36 @@ void GlWindow::Swap() {
 }
 
 void GlWindow::SetFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    if (ownFullscreen_) {
+        SDL_SetWindowSize(window_, windowedSize_.x, windowedSize_.y);
+        SDL_SetWindowPosition(window_, windowedPosition_.x, windowedPosition_.y);
+        ownFullscreen_ = fullscreen_ = false;
+        Refresh();
+        return;
+    }
+    const glm::ivec2 before = GlDrawableSize();
+    SDL_GetWindowPosition(window_, &windowedPosition_.x, &windowedPosition_.y);
+    windowedSize_ = size_;
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+    SDL_Rect display;
+    if (fullscreen_ && on && glxDisplay_ &&
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+        // A window manager resizes the window in its own time; without one nothing ever does.
+        const Uint64 end = SDL_GetTicks64() + kFullscreenWaitMs;
+        bool granted = before == glm::ivec2(display.w, display.h);
+        while (!granted && SDL_GetTicks64() < end) {
+            SDL_Delay(10);
+            granted = GlDrawableSize() != before;
+        }
+        if (!granted) {
+            SDL_SetWindowFullscreen(window_, 0);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+            ownFullscreen_ = true;
+        }
+    }
+    Refresh();
 }
 
 unsigned long GlWindow::x11Window() const {

@@ -7,6 +7,7 @@
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace cattery {
 
@@ -29,10 +30,17 @@ public:
     GlWindow& operator=(const GlWindow&) = delete;
 
     SDL_Window* sdl() const { return window_; }
-    // Pixels of the framebuffer (may differ from window units on high-density displays).
-    glm::ivec2 drawableSize() const;
-    glm::ivec2 windowSize() const;
+    // Pixels of the framebuffer GL draws into (may differ from window units on high-density displays),
+    // and the window's size in the units pointer events come in, as of the last change seen.
+    glm::ivec2 drawableSize() const { return drawable_; }
+    glm::ivec2 windowSize() const { return size_; }
+    // Reads both sizes again after an event that may have changed them (a resize, a move to another
+    // display, a display change); true when they changed.
+    bool HandleEvent(const SDL_Event& e);
     void Swap();
+    // Full screen on the window's display, or back. On X11 with no window manager to grant it, the window
+    // itself is moved over the whole display and back (SDL would report the display's size for a window
+    // that never changed).
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
     // "x11", "wayland", "offscreen", ...
@@ -42,10 +50,23 @@ public:
 
 private:
     GlWindow() = default;
+    // The size of the drawable GL really draws into: asked of the X server under GLX, SDL's otherwise.
+    glm::ivec2 GlDrawableSize() const;
+    bool Refresh();
+
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool fullscreen_ = false;
     std::string driver_;
+    glm::ivec2 drawable_{0};
+    glm::ivec2 size_{0};
+    // GLX's display and drawable when SDL draws through GLX; null otherwise.
+    void* glxDisplay_ = nullptr;
+    unsigned long glxDrawable_ = 0;
+    // Full screen by our own hand (no window manager), and the placement to go back to.
+    bool ownFullscreen_ = false;
+    glm::ivec2 windowedPosition_{0};
+    glm::ivec2 windowedSize_{0};
 };
 
 }  // namespace cattery

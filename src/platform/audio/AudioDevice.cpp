@@ -4,6 +4,7 @@
 #include <SDL2/SDL_mixer.h>
 
 #include "platform/audio/AudioChannels.h"
+#include "platform/core/LibraryNoise.h"
 #include "platform/core/Log.h"
 
 namespace cattery {
@@ -18,12 +19,22 @@ uint64_t gGeneration = 0;
 bool AudioDevice::Open() {
     if (gTried) return gOpen;
     gTried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    // What ALSA and the sound servers print while SDL tries them is theirs, not ours to show.
+    int status = 0;
+    {
+        [[maybe_unused]] const LibraryNoise quiet;
+        status = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (status != 0) {
         Log::Info("no audio device ({}): the game runs without sound", SDL_GetError());
         return false;
     }
-    // A short buffer keeps one-shots close to the action that plays them.
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    {
+        [[maybe_unused]] const LibraryNoise quiet;
+        // A short buffer keeps one-shots close to the action that plays them.
+        status = Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, 1024);
+    }
+    if (status != 0) {
         Log::Info("no audio device ({}): the game runs without sound", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

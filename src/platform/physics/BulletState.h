@@ -40,6 +40,19 @@ struct Entry {
     uint32_t stamp = 0;
 };
 
+// The entries whose Bullet side changed since the last trigger pass, which tests only those; each
+// pass ends an epoch.
+struct ChangeLog {
+    std::vector<Entry*> changed;
+    uint32_t epoch = 1;
+
+    void Touch(Entry& e) {
+        if (e.stamp == epoch) return;
+        e.stamp = epoch;
+        changed.push_back(&e);
+    }
+};
+
 struct BodyState;
 
 struct ColliderState : Entry {

@@ -56,6 +56,9 @@ public:
 private:
     friend class Collider;
     friend class RigidBody;
+    // Nested for the access to the components' world state; see BodySync.h and TriggerContacts.h.
+    class BodySync;
+    class TriggerContacts;
     struct Impl;
 
     void AddCollider(Collider& c);

@@ -1,0 +1,491 @@
+// How colliders and bodies map onto Bullet:
+// - A static solid collider or any trigger is its own btCollisionObject (static; triggers without
+//   contact response). Static solids sleep, so Bullet never runs static-static pairs.
+// - A RigidBody is one btRigidBody whose shape is its member colliders' shapes: the shape itself for one
+//   centred member on the body's object, a compound otherwise.
+// - Every object gets its layer bit as group and the matrix row as mask (Bullet's default groups never
+//   pair a static trigger with a kinematic body).
+// Each change to an object's Bullet side is written to the change log, which the trigger pass reads.
+#include "platform/physics/BodySync.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/physics/BulletShapes.h"
+#include "platform/physics/SweptMove.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Time.h"
+
+namespace cattery {
+
+using namespace physics_detail;
+
+namespace {
+
+constexpr float kMinMass = 1.0e-3f;
+
+int BadLayer(const SceneObject& o, bool& logged) {
+    if (!logged) {
+        Log::Error("physics: \"{}\" has layer {}, outside 0..{}; it collides as layer 0", o.Path(), o.layer,
+                   Physics::kLayerCount - 1);
+        logged = true;
+    }
+    return 0;
+}
+
+inline int CheckedLayer(const SceneObject& o, bool& logged) {
+    if (static_cast<unsigned>(o.layer) < static_cast<unsigned>(Physics::kLayerCount)) return o.layer;
+    return BadLayer(o, logged);
+}
+
+int GroupOf(int layer) {
+    return static_cast<int>(1u << layer);
+}
+int MaskOf(int layer) {
+    return static_cast<int>(Physics::LayerCollisionMask(layer));
+}
+
+}  // namespace
+
+PhysicsWorld::BodySync::BodySync(BulletWorld& bullet, ChangeLog& changes, PhysicsWorld& self)
+    : bullet_(bullet), changes_(changes), self_(self), layerRevision_(Physics::layerMatrixRevision()) {
+    colliders.reserve(256);
+    bodies.reserve(128);
+}
+
+PhysicsWorld::BodySync::~BodySync() {
+    // Components normally leave first (the scene destroys its objects before its systems).
+    for (auto& s : colliders) {
+        if (s->object) bullet_.world.removeCollisionObject(s->object.get());
+        s->collider->state_ = nullptr;
+        s->collider->world_ = nullptr;
+    }
+    for (auto& b : bodies) {
+        if (b->inWorld) bullet_.world.removeRigidBody(b->body.get());
+        b->rb->state_ = nullptr;
+        b->rb->world_ = nullptr;
+    }
+    bodies.clear();
+    colliders.clear();
+}
+
+void PhysicsWorld::BodySync::AddCollider(Collider& c) {
+    if (c.state_) return;
+    auto s = std::make_unique<ColliderState>();
+    s->collider = &c;
+    s->sceneObject = &c.sceneObject();
+    s->transform = &c.transform();
+    s->id = c.id();
+    s->serial = ++serials_;
+    s->index = colliders.size();
+    c.state_ = s.get();
+    c.world_ = &self_;
+    colliders.push_back(std::move(s));
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::BodySync::RemoveCollider(Collider& c) {
+    ColliderState* s = c.state_;
+    if (!s) return;
+    if (s->memberOf) DetachMember(*s->memberOf, *s);
+    RemoveObject(*s);
+    std::erase(changes_.changed, static_cast<Entry*>(s));
+    const size_t i = s->index;
+    if (i != colliders.size() - 1) {
+        std::swap(colliders[i], colliders.back());
+        colliders[i]->index = i;
+    }
+    colliders.pop_back();
+    c.state_ = nullptr;
+    c.attached_ = nullptr;
+}
+
+void PhysicsWorld::BodySync::AddBody(RigidBody& rb) {
+    if (rb.state_) return;
+    auto b = std::make_unique<BodyState>();
+    b->rb = &rb;
+    b->sceneObject = &rb.sceneObject();
+    b->transform = &rb.transform();
+    b->index = bodies.size();
+    const float mass = rb.isKinematic ? 0.0f : std::max(rb.mass, kMinMass);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &bullet_.emptyShape, btVector3(0, 0, 0));
+    b->body = std::make_unique<btRigidBody>(info);
+    b->body->setUserPointer(static_cast<Entry*>(b.get()));
+    b->body->setLinearVelocity(ToBt(rb.velocity_));
+    b->body->setAngularVelocity(ToBt(rb.angularVelocity_));
+    rb.state_ = b.get();
+    rb.world_ = &self_;
+    bodies.push_back(std::move(b));
+    // Colliders below it may now belong to it.
+    structureDirty_ = resolveAll_ = true;
+}
+
+void PhysicsWorld::BodySync::RemoveBody(RigidBody& rb) {
+    BodyState* b = rb.state_;
+    if (!b) return;
+    rb.velocity_ = ToGlm(b->body->getLinearVelocity());
+    rb.angularVelocity_ = ToGlm(b->body->getAngularVelocity());
+    if (b->inWorld) {
+        bullet_.WakeAround(*b->body);
+        bullet_.world.removeRigidBody(b->body.get());
+    }
+    std::erase(changes_.changed, static_cast<Entry*>(b));
+    for (auto& s : colliders) {
+        if (s->owner != b && s->memberOf != b) continue;
+        s->owner = nullptr;
+        s->memberOf = nullptr;
+        s->resolve = true;
+    }
+    const size_t i = b->index;
+    if (i != bodies.size() - 1) {
+        std::swap(bodies[i], bodies.back());
+        bodies[i]->index = i;
+    }
+    bodies.pop_back();
+    rb.state_ = nullptr;
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::BodySync::AddObject(ColliderState& s) {
+    Collider& c = *s.collider;
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(s.shape.get());
+    obj->setUserPointer(static_cast<Entry*>(&s));
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (s.builtTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj->setCollisionFlags(flags);
+    const btTransform pose = StandalonePose(c);
+    obj->setWorldTransform(pose);
+    obj->setInterpolationWorldTransform(pose);
+    bullet_.world.addCollisionObject(obj.get(), GroupOf(s.builtLayer), MaskOf(s.builtLayer));
+    // Triggers stay awake so that a sleeping body inside keeps its pair; static solids sleep so that
+    // static-static pairs cost nothing.
+    obj->forceActivationState(s.builtTrigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    s.object = std::move(obj);
+    s.syncedVersion = c.transform().version();
+    changes_.Touch(s);
+    if (!s.builtTrigger) bullet_.WakeAround(*s.object);
+}
+
+void PhysicsWorld::BodySync::RemoveObject(ColliderState& s) {
+    if (!s.object) return;
+    if (!s.builtTrigger) bullet_.WakeAround(*s.object);
+    bullet_.world.removeCollisionObject(s.object.get());
+    s.object.reset();
+}
+
+void PhysicsWorld::BodySync::SetBodyShape(BodyState& b, btCollisionShape* shape) {
+    b.body->setCollisionShape(shape);
+    if (b.inWorld) {
+        // Cached algorithms belong to the old shape.
+        bullet_.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(),
+                                                                          &bullet_.dispatcher);
+        bullet_.world.updateSingleAabb(b.body.get());
+    }
+}
+
+// Takes a member's shape out of its body at once (the shape may be about to go); the full rebuild (mass,
+// inertia) waits for the next flush.
+void PhysicsWorld::BodySync::DetachMember(BodyState& b, ColliderState& s) {
+    btCollisionShape* current = b.body->getCollisionShape();
+    if (current == s.shape.get()) {
+        SetBodyShape(b, &bullet_.emptyShape);
+    } else if (b.compound && current == b.compound.get()) {
+        b.compound->removeChildShape(s.shape.get());
+        SetBodyShape(b, b.compound.get());
+    } else if (b.compound) {
+        b.compound->removeChildShape(s.shape.get());
+    }
+    std::erase(b.members, &s);
+    s.memberOf = nullptr;
+    b.rebuild = true;
+    structureDirty_ = true;
+}
+
+BodyState* PhysicsWorld::BodySync::FindOwner(const Collider& c) const {
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        RigidBody* rb = t->sceneObject().GetComponent<RigidBody>();
+        if (rb && rb->state_ && rb->world_ == &self_) return rb->state_;
+    }
+    return nullptr;
+}
+
+btTransform PhysicsWorld::BodySync::MemberLocal(const BodyState& b, const ColliderState& s) const {
+    return BodyPose(*b.rb).inverse() * StandalonePose(*s.collider);
+}
+
+// Brings a collider's Bullet side in line with its fields, transform scale and owner.
+void PhysicsWorld::BodySync::Resolve(ColliderState& s) {
+    Collider& c = *s.collider;
+    const ColliderShape d = c.shape();
+    const glm::vec3 scale = AbsScale(c.transform());
+    const int layer = CheckedLayer(c.sceneObject(), s.badLayerLogged);
+    const bool shapeChanged = !s.shape || d != s.builtShape || scale != s.builtScale;
+    const bool centerChanged = c.center != s.builtCenter;
+    BodyState* owner = FindOwner(c);
+    const bool member = owner && !c.isTrigger;
+
+    if (s.memberOf && (s.memberOf != owner || !member || shapeChanged || centerChanged))
+        DetachMember(*s.memberOf, s);
+    if (s.object && (member || shapeChanged || c.isTrigger != s.builtTrigger || layer != s.builtLayer))
+        RemoveObject(s);
+    if (shapeChanged) {
+        // Nothing refers to the old shape any more.
+        s.shape = MakeShape(d, scale);
+        s.shape->setUserPointer(&s);
+    }
+    s.builtShape = d;
+    s.builtScale = scale;
+    s.builtCenter = c.center;
+    s.builtTrigger = c.isTrigger;
+    s.builtLayer = layer;
+    s.trigger = c.isTrigger;
+    s.owner = owner;
+    c.attached_ = owner ? owner->rb : nullptr;
+    if (member) {
+        if (!s.memberOf) {
+            owner->members.push_back(&s);
+            s.memberOf = owner;
+            owner->rebuild = true;
+        }
+    } else if (!s.object) {
+        AddObject(s);
+    }
+    s.syncedVersion = c.transform().version();
+    s.resolve = false;
+    changes_.Touch(s);
+}
+
+void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
+    RigidBody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    if (b.inWorld) {
+        bullet_.WakeAround(body);
+        bullet_.world.removeRigidBody(&body);
+        b.inWorld = false;
+    }
+    btCollisionShape* shape = &bullet_.emptyShape;
+    for (ColliderState* m : b.members)
+        m->local = MemberLocal(b, *m);
+    if (b.members.size() == 1 && SameTransform(b.members[0]->local, btTransform::getIdentity())) {
+        shape = b.members[0]->shape.get();
+    } else if (!b.members.empty()) {
+        if (!b.compound)
+            b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.members.size()));
+        while (b.compound->getNumChildShapes() > 0)
+            b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+        for (ColliderState* m : b.members)
+            b.compound->addChildShape(m->local, m->shape.get());
+        shape = b.compound.get();
+    }
+    body.setCollisionShape(shape);
+
+    const bool kinematic = rb.isKinematic;
+    if (!kinematic && rb.mass <= 0.0f)
+        Log::Warning("physics: \"{}\" has mass {}; using {}", rb.sceneObject().Path(), rb.mass, kMinMass);
+    const float mass = kinematic ? 0.0f : std::max(rb.mass, kMinMass);
+    btVector3 inertia(0, 0, 0);
+    if (!kinematic && shape != &bullet_.emptyShape) shape->calculateLocalInertia(mass, inertia);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body.setCollisionFlags(flags);
+    body.setMassProps(mass, inertia);
+    body.updateInertiaTensor();
+    if (rb.useGravity && !kinematic) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(ToBt(gravity));
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    const float dt = Time::fixedDeltaTime();
+    body.setDamping(DragToDamping(rb.drag, dt), DragToDamping(rb.angularDrag, dt));
+    body.setAngularFactor(btVector3(rb.freezeRotationX ? 0.0f : 1.0f, rb.freezeRotationY ? 0.0f : 1.0f,
+                                    rb.freezeRotationZ ? 0.0f : 1.0f));
+    // Fast bodies sweep a sphere well inside their shape instead of tunnelling.
+    if (shape != &bullet_.emptyShape && !kinematic) {
+        btVector3 lo, hi;
+        shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 half = (hi - lo) * 0.5f;
+        const float smallest = std::min({half.x(), half.y(), half.z()});
+        body.setCcdMotionThreshold(smallest);
+        body.setCcdSweptSphereRadius(0.8f * smallest);
+    } else {
+        body.setCcdMotionThreshold(0.0f);
+    }
+    const btTransform pose = BodyPose(rb);
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    b.syncedVersion = rb.transform().version();
+    const int layer = CheckedLayer(rb.sceneObject(), b.badLayerLogged);
+    bullet_.world.addRigidBody(&body, GroupOf(layer), MaskOf(layer));
+    if (kinematic) {
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body.forceActivationState(ACTIVE_TAG);
+        body.activate(true);
+    }
+    b.inWorld = true;
+    b.rebuild = false;
+    b.wasActive = !kinematic;
+    changes_.Touch(b);
+    b.builtMass = rb.mass;
+    b.builtDrag = rb.drag;
+    b.builtAngularDrag = rb.angularDrag;
+    b.builtKinematic = kinematic;
+    b.builtGravity = rb.useGravity;
+    b.builtFreeze = glm::bvec3(rb.freezeRotationX, rb.freezeRotationY, rb.freezeRotationZ);
+    b.builtLayer = layer;
+}
+
+bool PhysicsWorld::BodySync::BodyFieldsChanged(const BodyState& b) {
+    const RigidBody& rb = *b.rb;
+    bool logged = true;
+    return rb.mass != b.builtMass || rb.drag != b.builtDrag || rb.angularDrag != b.builtAngularDrag ||
+           rb.isKinematic != b.builtKinematic || rb.useGravity != b.builtGravity ||
+           glm::bvec3(rb.freezeRotationX, rb.freezeRotationY, rb.freezeRotationZ) != b.builtFreeze ||
+           CheckedLayer(*b.sceneObject, logged) != b.builtLayer;
+}
+
+// Every object again with the current layer matrix.
+void PhysicsWorld::BodySync::Refilter() {
+    for (auto& sp : colliders) {
+        ColliderState& s = *sp;
+        if (!s.object) continue;
+        bullet_.world.removeCollisionObject(s.object.get());
+        bullet_.world.addCollisionObject(s.object.get(), GroupOf(s.builtLayer), MaskOf(s.builtLayer));
+        s.object->forceActivationState(s.builtTrigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        changes_.Touch(s);
+    }
+    for (auto& bp : bodies)
+        if (bp->inWorld) bp->rebuild = true;
+}
+
+void PhysicsWorld::BodySync::Flush() {
+    if (layerRevision_ != Physics::layerMatrixRevision()) {
+        layerRevision_ = Physics::layerMatrixRevision();
+        Refilter();
+        structureDirty_ = true;
+    }
+    if (!structureDirty_ && !resolveAll_) return;
+    // Resolving can flag bodies, and rebuilding a body never flags colliders.
+    for (size_t i = 0; i < colliders.size(); ++i)
+        if (resolveAll_ || colliders[i]->resolve) Resolve(*colliders[i]);
+    for (auto& bp : bodies)
+        if (bp->rebuild) RebuildBody(*bp);
+    structureDirty_ = false;
+    resolveAll_ = false;
+}
+
+void PhysicsWorld::BodySync::PlaceObject(ColliderState& s) {
+    if (!s.builtTrigger) bullet_.WakeAround(*s.object);
+    const btTransform pose = StandalonePose(*s.collider);
+    s.object->setWorldTransform(pose);
+    s.object->setInterpolationWorldTransform(pose);
+    bullet_.world.updateSingleAabb(s.object.get());
+    if (!s.builtTrigger) bullet_.WakeAround(*s.object);
+    changes_.Touch(s);
+}
+
+void PhysicsWorld::BodySync::SyncColliders() {
+    for (auto& sp : colliders) {
+        ColliderState& s = *sp;
+        if (s.resolve) continue;
+        const Collider& c = *s.collider;
+        if (c.isTrigger != s.builtTrigger || c.center != s.builtCenter || ShapeChanged(c, s.builtShape) ||
+            CheckedLayer(*s.sceneObject, s.badLayerLogged) != s.builtLayer) {
+            s.resolve = structureDirty_ = true;
+            continue;
+        }
+        const Transform& t = *s.transform;
+        const uint32_t v = t.version();
+        if (v == s.syncedVersion) continue;
+        s.syncedVersion = v;
+        const bool onBodyObject = s.owner && &s.owner->rb->sceneObject() == s.sceneObject;
+        if (AbsScale(t) != s.builtScale || (!onBodyObject && FindOwner(c) != s.owner)) {
+            s.resolve = structureDirty_ = true;
+            continue;
+        }
+        if (s.object) {
+            PlaceObject(s);
+        } else if (s.memberOf && !onBodyObject) {
+            if (!SameTransform(MemberLocal(*s.memberOf, s), s.local)) {
+                s.memberOf->rebuild = true;
+                structureDirty_ = true;
+            }
+        }
+    }
+}
+
+// After the step only the bodies have moved, and with them the triggers riding on them.
+void PhysicsWorld::BodySync::SyncRidingTriggers() {
+    for (auto& sp : colliders) {
+        ColliderState& s = *sp;
+        if (!s.owner || !s.object || s.resolve) continue;
+        const uint32_t v = s.transform->version();
+        if (v == s.syncedVersion) continue;
+        s.syncedVersion = v;
+        PlaceObject(s);
+    }
+}
+
+void PhysicsWorld::BodySync::SyncBodies(bool applyMoves) {
+    for (auto& bp : bodies) {
+        BodyState& b = *bp;
+        RigidBody& rb = *b.rb;
+        Transform& t = *b.transform;
+        b.movedThisStep = false;
+        // A placement written after MovePosition wins over the move.
+        if (rb.hasMove_ && t.position() != rb.moveFrom_) rb.hasMove_ = false;
+        if (b.rebuild || BodyFieldsChanged(b)) RebuildBody(b);
+        btRigidBody& body = *b.body;
+        if (t.version() != b.syncedVersion) {
+            const btTransform pose = BodyPose(rb);
+            body.setWorldTransform(pose);
+            body.setInterpolationWorldTransform(pose);
+            if (!b.builtKinematic) body.activate(true);
+            bullet_.world.updateSingleAabb(&body);
+            b.syncedVersion = t.version();
+            changes_.Touch(b);
+            b.movedThisStep = true;
+        }
+        if (!applyMoves || !rb.hasMove_) continue;
+        rb.hasMove_ = false;
+        btTransform target = body.getWorldTransform();
+        if (b.builtKinematic) {
+            // Bullet derives the velocity from the interpolation transform to this one.
+            target.setOrigin(ToBt(rb.moveTarget_));
+            body.setWorldTransform(target);
+        } else {
+            const btVector3 from = target.getOrigin();
+            target.setOrigin(SweepMove(bullet_.world, b, from, target.getRotation(),
+                                       ToBt(rb.moveTarget_) - from, GroupOf(b.builtLayer),
+                                       MaskOf(b.builtLayer)));
+            body.setWorldTransform(target);
+            body.setInterpolationWorldTransform(target);
+            body.activate(true);
+        }
+        bullet_.world.updateSingleAabb(&body);
+        changes_.Touch(b);
+        b.movedThisStep = true;
+    }
+}
+
+void PhysicsWorld::BodySync::WriteBack() {
+    for (auto& bp : bodies) {
+        BodyState& b = *bp;
+        if (!b.inWorld) continue;
+        const bool active = !b.builtKinematic && b.body->isActive();
+        // A body that fell asleep in this step still made its last small move.
+        if (active || b.wasActive || b.movedThisStep) {
+            const btTransform& w = b.body->getWorldTransform();
+            b.transform->SetPositionAndRotation(ToGlm(w.getOrigin()), ToGlm(w.getRotation()));
+            changes_.Touch(b);
+        }
+        b.wasActive = active;
+        b.syncedVersion = b.transform->version();
+    }
+}
+
+}  // namespace cattery

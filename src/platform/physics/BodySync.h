@@ -1,0 +1,64 @@
+#pragma once
+// The Bullet side of a physics world's colliders and bodies, and keeping it in line with the scene.
+// Private to src/platform/physics/*.cpp.
+#include <memory>
+#include <vector>
+
+#include "platform/physics/BulletWorld.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace cattery {
+
+class PhysicsWorld::BodySync {
+public:
+    BodySync(physics_detail::BulletWorld& bullet, physics_detail::ChangeLog& changes, PhysicsWorld& self);
+    // Takes every object out of Bullet and lets go of the components still in the world.
+    ~BodySync();
+    BodySync(const BodySync&) = delete;
+    BodySync& operator=(const BodySync&) = delete;
+
+    void AddCollider(Collider& c);
+    // After the collider's contacts are gone.
+    void RemoveCollider(Collider& c);
+    void AddBody(RigidBody& rb);
+    void RemoveBody(RigidBody& rb);
+
+    // Before a step or a query, in this order: structural changes (colliders and bodies added, removed,
+    // re-parented, given new shapes or layers, a new layer matrix); field changes and moved transforms
+    // of colliders; structural changes again; bodies rebuilt, teleported to moved transforms and, with
+    // applyMoves, moved by MovePosition.
+    void Flush();
+    void SyncColliders();
+    void SyncBodies(bool applyMoves);
+    // After the step: the bodies' new placements into their transforms, then the triggers riding on them
+    // into Bullet.
+    void WriteBack();
+    void SyncRidingTriggers();
+
+    std::vector<std::unique_ptr<physics_detail::ColliderState>> colliders;
+    std::vector<std::unique_ptr<physics_detail::BodyState>> bodies;
+    glm::vec3 gravity = kDefaultGravity;
+
+private:
+    void AddObject(physics_detail::ColliderState& s);
+    void RemoveObject(physics_detail::ColliderState& s);
+    void SetBodyShape(physics_detail::BodyState& b, btCollisionShape* shape);
+    void DetachMember(physics_detail::BodyState& b, physics_detail::ColliderState& s);
+    physics_detail::BodyState* FindOwner(const Collider& c) const;
+    btTransform MemberLocal(const physics_detail::BodyState& b, const physics_detail::ColliderState& s) const;
+    void Resolve(physics_detail::ColliderState& s);
+    void RebuildBody(physics_detail::BodyState& b);
+    bool BodyFieldsChanged(const physics_detail::BodyState& b);
+    void Refilter();
+    void PlaceObject(physics_detail::ColliderState& s);
+
+    physics_detail::BulletWorld& bullet_;
+    physics_detail::ChangeLog& changes_;
+    PhysicsWorld& self_;
+    uint32_t serials_ = 0;
+    uint32_t layerRevision_ = 0;
+    bool structureDirty_ = false;
+    bool resolveAll_ = false;
+};
+
+}  // namespace cattery
