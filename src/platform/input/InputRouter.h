@@ -13,7 +13,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "platform/app/InputSink.h"
+#include "platform/input/InputSink.h"
 #include "platform/input/InterfacePointer.h"
 #include "platform/input/JoystickListener.h"
 #include "platform/input/OnScreenJoystick.h"
