@@ -26,8 +26,6 @@
 // [includes: settings]
 // [includes: ui]
 #include "ui/OutLineKelto.h"
-// [includes: demo]
-#include "demo/DemoHopper.h"
 
 namespace cattery {
 
@@ -55,8 +53,6 @@ void RegisterAllTypes() {
         // [register: settings]
         // [register: ui]
         TypeRegistry::Register<Kelto::UI::OutLineKelto>("OutLineKelto");
-        // [register: demo]
-        TypeRegistry::Register<DemoHopper>("DemoHopper");
         return true;
     }();
     (void)done;

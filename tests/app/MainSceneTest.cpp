@@ -3,37 +3,51 @@
 
 #include "app/CommandLine.h"
 #include "app/Registration.h"
-#include "demo/DemoHopper.h"
+#include "pets/AIPet.h"
 #include "platform/app/Engine.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
 
 #include <unistd.h>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
 namespace cattery {
 namespace {
 
-TEST(MainScene, LoadsAndRunsItsTimedSequencesAndTweens) {
+TEST(MainScene, LoadsAndBringsItsKittensToLife) {
     RegisterAllTypes();
     auto store = PrefsStore::OpenMemory();
     Engine engine(*store);
     ASSERT_NO_THROW(engine.LoadScene(MainScenePath()));
-    SceneObject* cat = engine.scene().Find("Shop/Pen/Cat2");
-    ASSERT_NE(cat, nullptr);
-    auto* hopper = cat->GetComponent<DemoHopper>();
-    ASSERT_NE(hopper, nullptr);
-    const float startYaw = cat->transform().localEulerAngles().y;
-    float highest = 0.0f;
-    for (int i = 0; i < 120 * 3; ++i) {
-        engine.RunFrame(1.0f / 120.0f);
-        highest = std::max(highest, cat->transform().localPosition().y);
+    struct Kitten {
+        const char* path;
+        AIPet* pet = nullptr;
+        float startYaw = 0.0f;
+    };
+    Kitten kittens[] = {{"Shop/Pen/Pool/Kitten1"}, {"Shop/Pen/Pool/Kitten2"}};
+    for (Kitten& k : kittens) {
+        SceneObject* o = engine.scene().Find(k.path);
+        ASSERT_NE(o, nullptr) << k.path;
+        k.pet = o->GetComponent<AIPet>();
+        ASSERT_NE(k.pet, nullptr) << k.path;
+        k.startYaw = o->transform().localEulerAngles().y;
     }
-    EXPECT_GE(hopper->hops, 2);
-    EXPECT_NEAR(highest, 0.4f, 0.01f) << "the hop tween reaches its authored height";
-    EXPECT_GT(std::abs(cat->transform().localEulerAngles().y - startYaw), 1.0f) << "the turn tween ran";
+    // Idle starts 1.2 s in with a delayed call, turns the pet with a tween and sets its action on the
+    // animator.
+    for (int i = 0; i < 120 * 2; ++i)
+        engine.RunFrame(1.0f / 120.0f);
+    for (const Kitten& k : kittens) {
+        ASSERT_TRUE(k.pet->AUTO()) << k.path;
+        ASSERT_GE(k.pet->curType, 1) << k.path;
+        EXPECT_TRUE(k.pet->anim->GetBool(std::to_string(k.pet->curType))) << k.path;
+        const float turned = std::remainder(k.pet->transform().localEulerAngles().y - k.startYaw, 360.0f);
+        EXPECT_GT(std::abs(turned), 1.0f) << k.path << ": the turn tween ran";
+        const glm::vec3 p = k.pet->transform().localPosition();
+        EXPECT_LE(std::abs(p.x), 1.4f) << k.path << " stays in its pool";
+    }
 }
 
 std::map<std::string, std::string> Snapshot(const PrefsStore& store) {
