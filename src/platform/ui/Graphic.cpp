@@ -1,18 +1,10 @@
 #include "platform/ui/Graphic.h"
 
 #include "platform/ui/BaseMeshEffect.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectMask.h"
 
 namespace cattery {
-namespace {
-
-// One builder for every rebuild: it keeps the capacity of the largest mesh seen.
-VertexHelper& SharedHelper() {
-    static VertexHelper vh;
-    return vh;
-}
-
-}  // namespace
 
 RectTransform* Graphic::rectTransform() const {
     if (!rectTransform_) rectTransform_ = GetComponent<RectTransform>();
@@ -25,6 +17,14 @@ UiRect Graphic::rect() const {
 }
 
 bool Graphic::Rebuild() {
+    return Rebuild(nullptr);
+}
+
+bool Graphic::Rebuild(UiScratch& scratch) {
+    return Rebuild(&scratch);
+}
+
+bool Graphic::Rebuild(UiScratch* scratch) {
     bool changed = dirty_;
     if (const UiRect r = rect(); r != lastRect_) {
         lastRect_ = r;
@@ -49,14 +49,18 @@ bool Graphic::Rebuild() {
     if (!changed) return false;
 
     dirty_ = false;
-    VertexHelper& vh = SharedHelper();
+    if (!scratch)
+        if (Canvas* canvas = sceneObject().GetComponentInParent<Canvas>()) scratch = &canvas->scratch();
+    UiScratch own;  // empty buffers allocate nothing until used
+    if (!scratch) scratch = &own;
+    VertexHelper& vh = scratch->helper;
     vh.Clear();
     OnPopulateMesh(vh);
     for (const auto& c : sceneObject().components())
         if (auto* effect = dynamic_cast<BaseMeshEffect*>(c.get())) effect->ModifyMesh(vh);
     vh.FillMesh(mesh_);
     const bool hadTriangles = !mesh_.indices.empty();
-    if (clipped) ClipMesh(mesh_, clip);
+    if (clipped) ClipMesh(mesh_, clip, *scratch);
     culled_ = hadTriangles && mesh_.indices.empty();
     ++meshVersion_;
     return true;

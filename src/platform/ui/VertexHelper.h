@@ -41,9 +41,14 @@ public:
     // Copies the vertices and triangles into a graphic's draw list, reusing its buffers.
     void FillMesh(UIMesh& mesh) const;
 
+    // A triangle stream a mesh effect may fill and add back (GetUIVertexStream, then Clear and
+    // AddUIVertexTriangleStream); Clear leaves it alone, and it keeps its capacity with the helper.
+    std::vector<UIVertex>& streamBuffer() { return stream_; }
+
 private:
     std::vector<UIVertex> verts_;
     std::vector<uint32_t> indices_;
+    std::vector<UIVertex> stream_;
 };
 
 }  // namespace cattery

@@ -299,11 +299,12 @@ TEST(RectMaskClip, AQuadPartlyOutsideKeepsItsInsideWithItsUvs) {
         {"wholly outside", {{200, 200}, {300, 300}}, 0, {}, {}, {}, {}},
         {"touching an edge only", {{100, 0}, {200, 100}}, 0, {}, {}, {}, {}},
     };
+    UiScratch scratch;
     for (bool stream : {false, true})
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << c.name << (stream ? " (triangle list)" : ""));
             UIMesh m = QuadMesh(stream);
-            ClipMesh(m, c.clip);
+            ClipMesh(m, c.clip, scratch);
             if (c.whole) {
                 const UIMesh original = QuadMesh(stream);
                 EXPECT_EQ(m.vertices, original.vertices);
@@ -371,12 +372,13 @@ TEST(RectMaskClip, TrianglesAreCutWithUvsAndColoursFromTheirEdges) {
          4000,
          false},
     };
+    UiScratch scratch;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UIMesh m;
         m.vertices = c.vertices;
         m.indices = c.indices;
-        ClipMesh(m, c.clip);
+        ClipMesh(m, c.clip, scratch);
         EXPECT_NEAR(Area(m), c.area, 1e-2f);
         ASSERT_FALSE(m.vertices.empty());
         for (uint32_t i : m.indices) {
