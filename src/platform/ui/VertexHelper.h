@@ -35,8 +35,6 @@ public:
 
     // Replaces `stream` with the triangles, three vertices each, in triangle order.
     void GetUIVertexStream(std::vector<UIVertex>& stream) const;
-    UIVertex GetUIVertex(int32_t i) const { return verts_[static_cast<size_t>(i)]; }
-    void SetUIVertex(const UIVertex& v, int32_t i) { verts_[static_cast<size_t>(i)] = v; }
 
     // Copies the vertices and triangles into a graphic's draw list, reusing its buffers.
     void FillMesh(UIMesh& mesh) const;
