@@ -28,25 +28,27 @@ using namespace cattery;
 constexpr const char* kLabelA = "Money12345678900KBMT";
 constexpr const char* kLabelB = "Money98765432111KBMT";
 
+// The masked label sits under a mask over its left half; the others straight on the canvas.
 struct Label {
     Scene scene;
     SceneObject* canvas = scene.CreateObject("Canvas");
-    SceneObject* mask = scene.CreateObject("Mask", &canvas->transform());
-    SceneObject* obj = scene.CreateObject("Money", &mask->transform());
+    SceneObject* mask = nullptr;
+    SceneObject* obj = nullptr;
     Text* text = nullptr;
 
     Label(bool outlined, bool masked) {
         canvas->AddComponent<Canvas>();
-        auto* area = mask->AddComponent<RectTransform>();
-        area->sizeDelta = {900, 120};
         if (masked) {
-            area->sizeDelta = {450, 120};  // the left half of the label
+            mask = scene.CreateObject("Mask", &canvas->transform());
+            auto* area = mask->AddComponent<RectTransform>();
+            area->sizeDelta = {450, 120};
             area->anchoredPosition = {-225, 0};
             mask->AddComponent<RectMask>();
         }
+        obj = scene.CreateObject("Money", &(mask ? mask : canvas)->transform());
         auto* rt = obj->AddComponent<RectTransform>();
         rt->sizeDelta = {900, 120};
-        rt->anchoredPosition = area->anchoredPosition * -1.0f;
+        if (masked) rt->anchoredPosition = {225, 0};
         text = obj->AddComponent<Text>();
         text->fontSize = 48;
         text->alignment = Text::MiddleCenter;

@@ -1,5 +1,7 @@
 #include "platform/ui/Graphic.h"
 
+#include <optional>
+
 #include "platform/ui/BaseMeshEffect.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectMask.h"
@@ -49,10 +51,13 @@ bool Graphic::Rebuild(UiScratch* scratch) {
     if (!changed) return false;
 
     dirty_ = false;
-    if (!scratch)
-        if (Canvas* canvas = sceneObject().GetComponentInParent<Canvas>()) scratch = &canvas->scratch();
-    UiScratch own;  // empty buffers allocate nothing until used
-    if (!scratch) scratch = &own;
+    // Any canvas of the scene would do (they share its thread), so the one found first is kept.
+    std::optional<UiScratch> own;
+    if (!scratch) {
+        Canvas* canvas = canvas_.get();
+        if (!canvas) canvas_ = canvas = sceneObject().GetComponentInParent<Canvas>();
+        scratch = canvas ? &canvas->scratch() : &own.emplace();
+    }
     VertexHelper& vh = scratch->helper;
     vh.Clear();
     OnPopulateMesh(vh);

@@ -13,6 +13,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/TypeInfo.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIVertex.h"
 #include "platform/ui/UiScratch.h"
@@ -57,6 +58,7 @@ private:
     bool Rebuild(UiScratch* scratch);
 
     mutable Ref<RectTransform> rectTransform_;
+    Ref<Canvas> canvas_;  // whose scratch a Rebuild() without one uses
     UIMesh mesh_;
     uint64_t meshVersion_ = 0;
     UiRect lastRect_;
