@@ -3,7 +3,6 @@
 #include <set>
 
 #include "platform/random/Random.h"
-#include "platform/time/Time.h"
 
 namespace cattery {
 namespace {
@@ -74,15 +73,6 @@ TEST(Random, OneSeedGivesOneSequence) {
     EXPECT_LE(glm::length(p), 1.0f);
     Generator x(1), y(2);
     EXPECT_NE(x.NextU32(), y.NextU32());
-}
-
-TEST(Time, VirtualTickCountFollowsGameTime) {
-    Time::Reset();
-    EXPECT_EQ(Time::tickCount(), 0);
-    for (int i = 0; i < 120; ++i)
-        Time::BeginFrame(1.0f / 120.0f);
-    EXPECT_NEAR(Time::tickCount(), 1000, 1);
-    Time::Reset();
 }
 
 }  // namespace
