@@ -1,7 +1,7 @@
 // Interface mesh rebuilds: a 20-glyph label with Kelto's outline (goal: at most 20 us per rebuild and no
-// heap allocation after warm-up), rebuilt unchanged and with its text changing every time, and for
-// comparison the plain label and a radial progress ring. Allocations are counted by replacing the global
-// operator new.
+// heap allocation after warm-up), rebuilt unchanged, with its text changing every time and half cut away
+// by a mask, and for comparison the plain label and a radial progress ring. Allocations are counted by
+// replacing the global operator new.
 #include <benchmark/benchmark.h>
 
 #include "CountingNew.h"
@@ -15,6 +15,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FontAtlas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "ui/OutLineKelto.h"
@@ -27,15 +28,27 @@ using namespace cattery;
 constexpr const char* kLabelA = "Money12345678900KBMT";
 constexpr const char* kLabelB = "Money98765432111KBMT";
 
+// The masked label sits under a mask over its left half; the others straight on the canvas.
 struct Label {
     Scene scene;
     SceneObject* canvas = scene.CreateObject("Canvas");
-    SceneObject* obj = scene.CreateObject("Money", &canvas->transform());
+    SceneObject* mask = nullptr;
+    SceneObject* obj = nullptr;
     Text* text = nullptr;
 
-    explicit Label(bool outlined) {
+    Label(bool outlined, bool masked) {
         canvas->AddComponent<Canvas>();
-        obj->AddComponent<RectTransform>()->sizeDelta = {900, 120};
+        if (masked) {
+            mask = scene.CreateObject("Mask", &canvas->transform());
+            auto* area = mask->AddComponent<RectTransform>();
+            area->sizeDelta = {450, 120};
+            area->anchoredPosition = {-225, 0};
+            mask->AddComponent<RectMask>();
+        }
+        obj = scene.CreateObject("Money", &(mask ? mask : canvas)->transform());
+        auto* rt = obj->AddComponent<RectTransform>();
+        rt->sizeDelta = {900, 120};
+        if (masked) rt->anchoredPosition = {225, 0};
         text = obj->AddComponent<Text>();
         text->fontSize = 48;
         text->alignment = Text::MiddleCenter;
@@ -49,12 +62,12 @@ struct Label {
 };
 
 // mode 0: unchanged label, forced dirty; mode 1: the text changes every rebuild.
-void RunLabel(benchmark::State& state, bool outlined, int mode) {
+void RunLabel(benchmark::State& state, bool outlined, int mode, bool masked = false) {
     if (!FontAtlas::Default().hasFont()) {
         state.SkipWithError("no font installed");
         return;
     }
-    Label l(outlined);
+    Label l(outlined, masked);
     // Warm-up: both texts' glyphs in the atlas, every buffer at its largest.
     l.text->Rebuild();
     l.text->text = kLabelB;
@@ -85,11 +98,15 @@ void BM_OutlinedLabel20Glyphs(benchmark::State& state) {
 void BM_OutlinedLabel20GlyphsTextChanging(benchmark::State& state) {
     RunLabel(state, true, 1);
 }
+void BM_OutlinedLabel20GlyphsHalfMasked(benchmark::State& state) {
+    RunLabel(state, true, 1, true);
+}
 void BM_PlainLabel20Glyphs(benchmark::State& state) {
     RunLabel(state, false, 0);
 }
 BENCHMARK(BM_OutlinedLabel20Glyphs);
 BENCHMARK(BM_OutlinedLabel20GlyphsTextChanging);
+BENCHMARK(BM_OutlinedLabel20GlyphsHalfMasked);
 BENCHMARK(BM_PlainLabel20Glyphs);
 
 // A customer's progress ring filling: the amount changes every rebuild.

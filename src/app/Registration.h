@@ -1,5 +1,6 @@
 #pragma once
 namespace cattery {
-// Registers every component type of the engine and the game with the type registry. Idempotent.
+// Registers the engine's component types (RegisterPlatformTypes) and the game's with the type registry.
+// Idempotent.
 void RegisterAllTypes();
 }  // namespace cattery

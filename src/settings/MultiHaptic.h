@@ -18,7 +18,6 @@ public:
     // Vibrates whatever the switch says. A duration of 0 or less does nothing: the vibrator refuses it.
     static void Vibrate(int64_t milliseconds);
     static void Cancel();
-    static bool IsAndroid() { return true; }
 
 private:
     // Fetches the bridge objects once per bridge backend; false when the device has no vibrator.

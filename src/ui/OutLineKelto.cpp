@@ -2,7 +2,6 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
-#include "ui/ListPool.h"
 
 namespace cattery::Kelto::UI {
 namespace {
@@ -31,7 +30,7 @@ void OutLineKelto::ModifyMesh(VertexHelper& vh) {
         warnedNoText_ = true;
         return;
     }
-    std::vector<UIVertex>* output = ListPool<UIVertex>::Get();
+    std::vector<UIVertex>* output = &vh.streamBuffer();
     vh.GetUIVertexStream(*output);
     const size_t n = output->size();
     const size_t k = shadowPosList.size();
@@ -66,7 +65,6 @@ void OutLineKelto::ModifyMesh(VertexHelper& vh) {
     }
     vh.Clear();
     vh.AddUIVertexTriangleStream(*output);
-    ListPool<UIVertex>::Release(output);
 }
 
 bool OutLineKelto::ConsumeChanges() {

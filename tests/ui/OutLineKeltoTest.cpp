@@ -13,7 +13,6 @@
 #include "platform/ui/FontAtlas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "ui/ListPool.h"
 #include "ui/OutLineKelto.h"
 
 namespace cattery {
@@ -157,7 +156,7 @@ TEST(OutLineKelto, WithoutALabelLeavesTheMeshAloneAndSaysSoOnce) {
     EXPECT_TRUE(log.Contains("Icon")) << log.All();
 }
 
-TEST(OutLineKelto, GivesItsListBackToThePoolWithTheCapacityItGrewTo) {
+TEST(OutLineKelto, KeepsItsStreamInTheHelperWithTheCapacityItGrewTo) {
     Scene scene;
     SceneObject* o = scene.CreateObject("Label");
     o->AddComponent<Text>()->fontSize = 50;
@@ -166,12 +165,14 @@ TEST(OutLineKelto, GivesItsListBackToThePoolWithTheCapacityItGrewTo) {
     vh.AddUIVertexTriangleStream(Glyphs(30));
     outline->ModifyMesh(vh);
     ASSERT_EQ(vh.currentVertCount(), 300);
-
-    // The list released last comes out first: the outline's, empty, with room for all 10 x N.
-    std::vector<UIVertex>* list = Kelto::ListPool<UIVertex>::Get();
-    EXPECT_TRUE(list->empty());
-    EXPECT_GE(list->capacity(), 300u);
-    Kelto::ListPool<UIVertex>::Release(list);
+    // Room for all 10 x N, and the next build of the same size writes into the same buffer.
+    EXPECT_GE(vh.streamBuffer().capacity(), 300u);
+    const UIVertex* buffer = vh.streamBuffer().data();
+    vh.Clear();
+    vh.AddUIVertexTriangleStream(Glyphs(30));
+    outline->ModifyMesh(vh);
+    EXPECT_EQ(vh.currentVertCount(), 300);
+    EXPECT_EQ(vh.streamBuffer().data(), buffer);
 }
 
 TEST(OutLineKelto, LoadsFromSceneDataAndOutlinesTheLabelOnRebuild) {

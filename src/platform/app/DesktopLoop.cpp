@@ -7,9 +7,9 @@
 
 #include "platform/app/Engine.h"
 #include "platform/app/GlWindow.h"
-#include "platform/app/InputSink.h"
 #include "platform/app/PauseMenu.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputSink.h"
 #include "platform/input/OnScreenJoystick.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiBatch.h"

@@ -11,7 +11,6 @@ struct Color {
     bool operator==(const Color&) const = default;
 
     static constexpr Color White() { return {1, 1, 1, 1}; }
-    static constexpr Color Black() { return {0, 0, 0, 1}; }
     static constexpr Color Clear() { return {0, 0, 0, 0}; }
 };
 

@@ -242,13 +242,6 @@ glm::vec2 InputRouter::ApplyDeadZone(glm::vec2 raw, float deadZone) {
     return raw / len * scaled;
 }
 
-glm::vec2 InputRouter::gamepadValue() const {
-    glm::vec2 sum(0.0f);
-    for (const Pad& p : pads_)
-        sum += ApplyDeadZone(p.stick, deadZone);
-    return sum;
-}
-
 void InputRouter::ReleaseAll() {
     if (interfacePointer_ && !interfacePointers_.empty()) interfacePointer_->CancelAll();
     interfacePointers_.clear();

@@ -13,7 +13,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "platform/app/InputSink.h"
+#include "platform/input/InputSink.h"
 #include "platform/input/InterfacePointer.h"
 #include "platform/input/JoystickListener.h"
 #include "platform/input/OnScreenJoystick.h"
@@ -28,7 +28,6 @@ public:
     InputRouter& operator=(const InputRouter&) = delete;
 
     // Not owned. Null drops the calls.
-    void SetListener(JoystickListener* listener) { listener_ = listener; }
     // In window pixels, as pointer events report positions; size-changed events keep it current.
     void SetWindowSize(int width, int height);
     // Presses for which this answers true (a button under the pointer) belong to the interface and never
@@ -59,8 +58,6 @@ public:
     glm::vec2 value() const { return sent_; }
     bool moving() const { return moving_; }
     glm::vec2 keyboardValue() const;
-    // The left sticks after the dead zone, summed.
-    glm::vec2 gamepadValue() const;
 
     // Radial dead zone: lengths up to `deadZone` give zero, the rest is rescaled to reach 1 at full tilt.
     float deadZone = 0.15f;

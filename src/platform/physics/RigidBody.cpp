@@ -93,10 +93,6 @@ bool RigidBody::IsSleeping() const {
     return state_ && state_->inWorld && state_->body->getActivationState() == ISLAND_SLEEPING;
 }
 
-void RigidBody::WakeUp() {
-    if (state_) state_->body->activate(true);
-}
-
 void RigidBody::Describe(TypeInfo<RigidBody>& t) {
     t.Field("mass", &RigidBody::mass)
         .Field("drag", &RigidBody::drag)

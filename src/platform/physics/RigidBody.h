@@ -55,7 +55,6 @@ public:
     void MovePosition(const glm::vec3& position);
 
     bool IsSleeping() const;
-    void WakeUp();
 
     void OnEnable() override;
     void OnDisable() override;

@@ -1,5 +1,7 @@
 #include "platform/random/Random.h"
 
+#include <algorithm>
+
 namespace cattery {
 
 // PCG32 (XSH RR): small state, good statistical quality, identical results on every platform.
@@ -38,7 +40,11 @@ double Generator::NextDouble() {
 float Generator::Range(float min, float max) {
     // 24 bits over a closed interval: 0 and 1 are both reachable.
     const float u = static_cast<float>(NextU32() >> 8) / static_cast<float>((1u << 24) - 1u);
-    return min + (max - min) * u;
+    // Rounding puts min + (max - min) a step above or below max for many ranges: pin the top, and keep
+    // the draws next to it inside.
+    if (u >= 1.0f) return max;
+    const float v = min + (max - min) * u;
+    return min <= max ? std::clamp(v, min, max) : std::clamp(v, max, min);
 }
 
 glm::vec3 Random::insideUnitSphere() {

@@ -28,16 +28,6 @@ void Mesh::SetVertices(std::span<const glm::vec3> v) {
     ++version_;
 }
 
-void Mesh::SetIndices(std::vector<uint32_t> i) {
-    indices_ = std::move(i);
-    ++version_;
-}
-
-void Mesh::SetUV(std::vector<glm::vec2> uv) {
-    uv_ = std::move(uv);
-    ++version_;
-}
-
 void Mesh::RecalculateBounds() {
     bounds_ = Bounds::Empty();
     for (const glm::vec3& p : vertices_)

@@ -45,10 +45,8 @@ public:
     // Copies; no allocation when the count is unchanged.
     void SetVertices(std::span<const glm::vec3> v);
     const std::vector<uint32_t>& indices() const { return indices_; }
-    void SetIndices(std::vector<uint32_t> i);
     // Empty, or one per vertex.
     const std::vector<glm::vec2>& uv() const { return uv_; }
-    void SetUV(std::vector<glm::vec2> uv);
 
     size_t vertexCount() const { return vertices_.size(); }
     const Bounds& bounds() const { return bounds_; }

@@ -231,11 +231,4 @@ void Model::RecalculateBounds() {
     boundsMax = hi;
 }
 
-size_t Model::triangleCount() const {
-    size_t n = 0;
-    for (const ModelPart& p : parts)
-        n += p.indices.size() / 3;
-    return n;
-}
-
 }  // namespace cattery

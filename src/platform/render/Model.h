@@ -60,7 +60,6 @@ public:
     int FindPart(std::string_view partName) const;
     void AddPart(const std::string& partName, const PrimitiveDesc& d);
     void RecalculateBounds();
-    size_t triangleCount() const;
 };
 
 // Appends the primitive's triangles, placed and coloured, to the part.

@@ -11,10 +11,10 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/core/MethodKey.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/routine/Routine.h"
-#include "platform/time/MethodKey.h"
 
 namespace cattery {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/MethodKey.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Component.h"
-#include "platform/time/MethodKey.h"
 
 namespace cattery {
 

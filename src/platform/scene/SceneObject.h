@@ -66,7 +66,6 @@ private:
     friend class Transform;
     friend class Component;
     void OnParentChanged();
-    void RefreshActive(bool runLifecycle);
 
     Scene* scene_;
     Transform transform_{*this};

@@ -208,20 +208,6 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(cur);
 }
 
-int Transform::GetSiblingIndex() const {
-    if (!parent_) return 0;
-    const auto& sib = parent_->children_;
-    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
-}
-
-void Transform::SetSiblingIndex(int index) {
-    if (!parent_) return;
-    auto& sib = parent_->children_;
-    sib.erase(std::find(sib.begin(), sib.end(), this));
-    index = std::clamp(index, 0, static_cast<int>(sib.size()));
-    sib.insert(sib.begin() + index, this);
-}
-
 bool Transform::IsChildOf(const Transform& other) const {
     for (const Transform* p = this; p; p = p->parent_)
         if (p == &other) return true;

@@ -27,12 +27,9 @@ public:
     // keepWorld = true keeps the world placement; false keeps the local values under the new parent.
     void SetParent(Transform* newParent, bool keepWorld = true);
     size_t childCount() const { return children_.size(); }
-    Transform* GetChild(size_t i) const { return children_[i]; }
     const std::vector<Transform*>& children() const { return children_; }
     // A child path such as "spots/0"; nullptr when any step is missing.
     Transform* Find(std::string_view path) const;
-    int GetSiblingIndex() const;
-    void SetSiblingIndex(int index);
     bool IsChildOf(const Transform& other) const;
     Transform& root();
 
@@ -71,15 +68,11 @@ public:
     void LookAt(const Transform& target, const glm::vec3& worldUp = {0, 1, 0}) {
         LookAt(target.position(), worldUp);
     }
-    void Translate(const glm::vec3& worldDelta) { SetPosition(position() + worldDelta); }
     void Rotate(const glm::vec3& localEulerDegrees);
 
     const glm::mat4& localToWorldMatrix() const;
-    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
     glm::vec3 TransformPoint(const glm::vec3& p) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
-    glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
-    glm::vec3 InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
 
     // Bumped on every change of this transform or an ancestor; renderers and physics compare it.
     uint32_t version() const { return version_; }

@@ -5,8 +5,8 @@
 // cancelled ones are skipped and swept afterwards.
 #include <vector>
 
+#include "platform/core/MethodKey.h"
 #include "platform/core/Object.h"
-#include "platform/time/MethodKey.h"
 
 namespace cattery {
 

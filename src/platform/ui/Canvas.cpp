@@ -8,21 +8,21 @@
 namespace cattery {
 namespace {
 
-void Collect(SceneObject& o, bool root, std::vector<Graphic*>& out) {
+void Collect(SceneObject& o, bool root, UiScratch& scratch, std::vector<Graphic*>& out) {
     if (!o.activeInHierarchy() || (!root && o.GetComponent<Canvas>())) return;
     for (const auto& c : o.components())
         if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) {
-            g->Rebuild();
+            g->Rebuild(scratch);
             if (!g->culled()) out.push_back(g);
         }
     for (Transform* child : o.transform().children())
-        Collect(child->sceneObject(), false, out);
+        Collect(child->sceneObject(), false, scratch, out);
 }
 
 }  // namespace
 
 void Canvas::CollectGraphics(std::vector<Graphic*>& drawOrder) {
-    Collect(sceneObject(), true, drawOrder);
+    Collect(sceneObject(), true, scratch_, drawOrder);
 }
 
 Canvas::Fit Canvas::FitTo(glm::vec2 window) const {

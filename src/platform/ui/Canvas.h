@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/scene/TypeInfo.h"
+#include "platform/ui/UiScratch.h"
 
 namespace cattery {
 
@@ -36,7 +37,13 @@ public:
     // order). Replaces what `out` held.
     static void FindAll(const Scene& scene, std::vector<Canvas*>& out);
 
+    // What the canvas's graphics build their meshes in.
+    UiScratch& scratch() { return scratch_; }
+
     static void Describe(TypeInfo<Canvas>& t);
+
+private:
+    UiScratch scratch_;
 };
 
 }  // namespace cattery

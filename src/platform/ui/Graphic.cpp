@@ -1,18 +1,12 @@
 #include "platform/ui/Graphic.h"
 
+#include <optional>
+
 #include "platform/ui/BaseMeshEffect.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectMask.h"
 
 namespace cattery {
-namespace {
-
-// One builder for every rebuild: it keeps the capacity of the largest mesh seen.
-VertexHelper& SharedHelper() {
-    static VertexHelper vh;
-    return vh;
-}
-
-}  // namespace
 
 RectTransform* Graphic::rectTransform() const {
     if (!rectTransform_) rectTransform_ = GetComponent<RectTransform>();
@@ -25,6 +19,14 @@ UiRect Graphic::rect() const {
 }
 
 bool Graphic::Rebuild() {
+    return Rebuild(nullptr);
+}
+
+bool Graphic::Rebuild(UiScratch& scratch) {
+    return Rebuild(&scratch);
+}
+
+bool Graphic::Rebuild(UiScratch* scratch) {
     bool changed = dirty_;
     if (const UiRect r = rect(); r != lastRect_) {
         lastRect_ = r;
@@ -49,14 +51,21 @@ bool Graphic::Rebuild() {
     if (!changed) return false;
 
     dirty_ = false;
-    VertexHelper& vh = SharedHelper();
+    // Any canvas of the scene would do (they share its thread), so the one found first is kept.
+    std::optional<UiScratch> own;
+    if (!scratch) {
+        Canvas* canvas = canvas_.get();
+        if (!canvas) canvas_ = canvas = sceneObject().GetComponentInParent<Canvas>();
+        scratch = canvas ? &canvas->scratch() : &own.emplace();
+    }
+    VertexHelper& vh = scratch->helper;
     vh.Clear();
     OnPopulateMesh(vh);
     for (const auto& c : sceneObject().components())
         if (auto* effect = dynamic_cast<BaseMeshEffect*>(c.get())) effect->ModifyMesh(vh);
     vh.FillMesh(mesh_);
     const bool hadTriangles = !mesh_.indices.empty();
-    if (clipped) ClipMesh(mesh_, clip);
+    if (clipped) ClipMesh(mesh_, clip, *scratch);
     culled_ = hadTriangles && mesh_.indices.empty();
     ++meshVersion_;
     return true;

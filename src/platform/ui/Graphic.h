@@ -3,18 +3,20 @@
 //
 // Rebuild() makes the mesh when something that shapes it changed since the last build: the colour, the
 // rectangle of the element's RectTransform, the subclass's own inputs (text, sprite, fill) or a setting
-// of a mesh effect on the same object. The subclass fills a shared VertexHelper in canvas units, every
-// BaseMeshEffect on the object then rewrites it in component order, and the result is copied into
-// mesh(), cut to the rectangle of the RectMasks above the element (a change of that rectangle rebuilds
-// too). Fields are plain public members that game code sets directly, so changes are found by
-// comparing with what the last build used rather than by setters. Main thread only.
+// of a mesh effect on the same object. The subclass fills the VertexHelper of its canvas's scratch in
+// canvas units, every BaseMeshEffect on the object then rewrites it in component order, and the result is
+// copied into mesh(), cut to the rectangle of the RectMasks above the element (a change of that rectangle
+// rebuilds too). Fields are plain public members that game code sets directly, so changes are found by
+// comparing with what the last build used rather than by setters. The thread of the element's scene only.
 #include <cstdint>
 
 #include "platform/core/Color.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/TypeInfo.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIVertex.h"
+#include "platform/ui/UiScratch.h"
 #include "platform/ui/VertexHelper.h"
 
 namespace cattery {
@@ -23,8 +25,11 @@ class Graphic : public Component {
 public:
     Color color = Color::White();
 
-    // True when the mesh was rebuilt.
+    // True when the mesh was rebuilt. Builds in the scratch of the canvas above the element; one without a
+    // canvas builds in buffers of its own for the call.
     bool Rebuild();
+    // The same in `scratch`, the scratch of the canvas the element belongs to.
+    bool Rebuild(UiScratch& scratch);
     // The next Rebuild builds whatever it finds.
     void SetVerticesDirty() { dirty_ = true; }
     // The last build, in canvas units; empty before the first.
@@ -50,7 +55,10 @@ protected:
     virtual bool InputsChanged() { return false; }
 
 private:
+    bool Rebuild(UiScratch* scratch);
+
     mutable Ref<RectTransform> rectTransform_;
+    Ref<Canvas> canvas_;  // whose scratch a Rebuild() without one uses
     UIMesh mesh_;
     uint64_t meshVersion_ = 0;
     UiRect lastRect_;

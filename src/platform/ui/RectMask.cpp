@@ -201,7 +201,7 @@ bool RectMask::ClipRectFor(const Component& c, UiRect& clip) {
     return any;
 }
 
-void ClipMesh(UIMesh& mesh, const UiRect& clip) {
+void ClipMesh(UIMesh& mesh, const UiRect& clip, UiScratch& scratch) {
     if (mesh.indices.empty()) return;
     bool allInside = true;
     for (const UIVertex& v : mesh.vertices)
@@ -211,9 +211,8 @@ void ClipMesh(UIMesh& mesh, const UiRect& clip) {
         }
     if (allInside) return;
 
-    // Main thread only and never re-entered, so one scratch mesh serves every graphic and keeps its size.
-    static UIMesh out;
-    static std::vector<int32_t> remap;
+    UIMesh& out = scratch.clipped;
+    std::vector<int32_t>& remap = scratch.remap;
     out.Clear();
     remap.assign(mesh.vertices.size(), -1);
     Clipper clipper(mesh, out, remap, clip);

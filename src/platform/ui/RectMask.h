@@ -7,6 +7,7 @@
 #include "platform/scene/TypeInfo.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIVertex.h"
+#include "platform/ui/UiScratch.h"
 
 namespace cattery {
 
@@ -25,7 +26,7 @@ public:
 // Cuts a mesh in canvas units to `clip`. Triangles inside stay as they are and triangles outside go; the
 // others are cut at the rectangle's edges, the new vertices taking their position, UVs and colour from
 // the edge they lie on. Two triangles that make an axis-aligned quad (as AddQuad and text glyphs do) are
-// cut as one quad and stay four vertices. Main thread only: reuses one scratch mesh.
-void ClipMesh(UIMesh& mesh, const UiRect& clip);
+// cut as one quad and stay four vertices. The cut is made in the scratch's buffers.
+void ClipMesh(UIMesh& mesh, const UiRect& clip, UiScratch& scratch);
 
 }  // namespace cattery

@@ -21,8 +21,7 @@ void Shadow::ApplyShadow(std::vector<UIVertex>& verts, Color32 color, int32_t st
 
 void Shadow::ModifyMesh(VertexHelper& vh) {
     if (!IsActive()) return;
-    // Main thread only and never re-entered, so one buffer serves every shadow and keeps its capacity.
-    static std::vector<UIVertex> output;
+    std::vector<UIVertex>& output = vh.streamBuffer();
     vh.GetUIVertexStream(output);
     ApplyShadow(output, Color32::From(effectColor), 0, static_cast<int32_t>(output.size()), effectDistance.x,
                 effectDistance.y);

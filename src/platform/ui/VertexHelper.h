@@ -35,15 +35,18 @@ public:
 
     // Replaces `stream` with the triangles, three vertices each, in triangle order.
     void GetUIVertexStream(std::vector<UIVertex>& stream) const;
-    UIVertex GetUIVertex(int32_t i) const { return verts_[static_cast<size_t>(i)]; }
-    void SetUIVertex(const UIVertex& v, int32_t i) { verts_[static_cast<size_t>(i)] = v; }
 
     // Copies the vertices and triangles into a graphic's draw list, reusing its buffers.
     void FillMesh(UIMesh& mesh) const;
 
+    // A triangle stream a mesh effect may fill and add back (GetUIVertexStream, then Clear and
+    // AddUIVertexTriangleStream); Clear leaves it alone, and it keeps its capacity with the helper.
+    std::vector<UIVertex>& streamBuffer() { return stream_; }
+
 private:
     std::vector<UIVertex> verts_;
     std::vector<uint32_t> indices_;
+    std::vector<UIVertex> stream_;
 };
 
 }  // namespace cattery

@@ -244,5 +244,17 @@ TEST_F(AnimatorClipTest, ClipsWithBadDataAreLeftOutWithAMessage) {
     EXPECT_EQ(stranger->transform().localPosition(), glm::vec3(0.0f));
 }
 
+TEST(Animator, ParametersDefaultToFalseAndKeepTheirValue) {
+    Scene scene;
+    Animator* a = scene.CreateObject("a")->AddComponent<Animator>();
+    EXPECT_FALSE(a->GetBool("Walk"));
+    a->SetBool("Walk", true);
+    a->SetBool("Hold", false);
+    a->SetBool("Walk", true);
+    EXPECT_TRUE(a->GetBool("Walk"));
+    EXPECT_FALSE(a->GetBool("Hold"));
+    EXPECT_EQ(a->parameters().size(), 2u);
+}
+
 }  // namespace
 }  // namespace cattery

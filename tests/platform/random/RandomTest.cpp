@@ -3,12 +3,11 @@
 #include <set>
 
 #include "platform/random/Random.h"
-#include "platform/time/Time.h"
 
 namespace cattery {
 namespace {
 
-TEST(Random, IntRangeExcludesItsTopAndFloatRangeReachesBothEnds) {
+TEST(Random, IntRangeExcludesItsTopAndFloatRangeStaysInside) {
     Generator g(42);
     std::set<int> seen;
     for (int i = 0; i < 2000; ++i) {
@@ -25,9 +24,38 @@ TEST(Random, IntRangeExcludesItsTopAndFloatRangeReachesBothEnds) {
         ASSERT_GE(f, 0.4f);
         ASSERT_LE(f, 1.2f);
     }
-    // The top of a float range is a possible draw: with 24-bit steps it shows up in a few million draws,
-    // so test the mapping's ends directly through tiny ranges instead.
     EXPECT_EQ(g.Range(2.0f, 2.0f), 2.0f);
+}
+
+// Walks a generator forward until its next draw of [0, 1] is `end` (about one draw in 2^24 is each end),
+// so that its next draw of any range is that range's same end.
+Generator PositionedAt(float end) {
+    Generator g(42);
+    for (int i = 0; i < (1 << 28); ++i) {
+        Generator probe = g;
+        if (probe.Range(0.0f, 1.0f) == end) return g;
+        g.Range(0.0f, 1.0f);
+    }
+    ADD_FAILURE() << end << " never came out of Range(0, 1)";
+    return g;
+}
+
+// Both ends of a float range come out exactly, and nothing beyond them: with rounding, min + (max - min)
+// lands a step above or below max for about a third of ranges such as these.
+TEST(Random, FloatRangeGivesItsEndsExactly) {
+    const Generator top = PositionedAt(1.0f), bottom = PositionedAt(0.0f);
+    const float ranges[][2] = {{0.0f, 1.0f},   {0.4f, 1.2f},    {-2.0f, 0.2f}, {-0.3f, 0.2f},
+                               {-2.0f, -0.8f}, {90.0f, 145.0f}, {3.0f, 4.0f},  {1e-3f, 1e3f}};
+    for (const auto& r : ranges) {
+        Generator hi = top, lo = bottom;
+        EXPECT_EQ(hi.Range(r[0], r[1]), r[1]) << "top of [" << r[0] << ", " << r[1] << "]";
+        EXPECT_EQ(lo.Range(r[0], r[1]), r[0]) << "bottom of [" << r[0] << ", " << r[1] << "]";
+        Generator any(7);
+        for (int i = 0; i < 1000; ++i) {
+            const float f = any.Range(r[0], r[1]);
+            ASSERT_TRUE(f >= r[0] && f <= r[1]) << f << " outside [" << r[0] << ", " << r[1] << "]";
+        }
+    }
 }
 
 TEST(Random, OneSeedGivesOneSequence) {
@@ -45,15 +73,6 @@ TEST(Random, OneSeedGivesOneSequence) {
     EXPECT_LE(glm::length(p), 1.0f);
     Generator x(1), y(2);
     EXPECT_NE(x.NextU32(), y.NextU32());
-}
-
-TEST(Time, VirtualTickCountFollowsGameTime) {
-    Time::Reset();
-    EXPECT_EQ(Time::tickCount(), 0);
-    for (int i = 0; i < 120; ++i)
-        Time::BeginFrame(1.0f / 120.0f);
-    EXPECT_NEAR(Time::tickCount(), 1000, 1);
-    Time::Reset();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/anim/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Scene.h"
 
@@ -32,16 +31,30 @@ TEST(Camera, MainCameraAndWorldToScreen) {
     EXPECT_NEAR(cam->WorldToScreenPoint({0, up, 5}).y, 1280.0f, 1e-2f);
 }
 
-TEST(Animator, ParametersDefaultToFalseAndKeepTheirValue) {
+TEST(Camera, TheRenderersProjectionAgreesWithWorldToViewportPoint) {
     Scene scene;
-    Animator* a = scene.CreateObject("a")->AddComponent<Animator>();
-    EXPECT_FALSE(a->GetBool("Walk"));
-    a->SetBool("Walk", true);
-    a->SetBool("Hold", false);
-    a->SetBool("Walk", true);
-    EXPECT_TRUE(a->GetBool("Walk"));
-    EXPECT_FALSE(a->GetBool("Hold"));
-    EXPECT_EQ(a->parameters().size(), 2u);
+    SceneObject* o = scene.CreateObject("cam");
+    Camera* cam = o->AddComponent<Camera>();
+    cam->fieldOfView = 50.0f;
+    cam->pixelWidth = 720;
+    cam->pixelHeight = 1280;
+    o->transform().SetPosition({-1, 11.5f, -6.2f});
+    o->transform().SetEulerAngles({52, 10, 0});
+    const glm::mat4 vp = cam->projectionMatrix() * cam->worldToCameraMatrix();
+    for (const glm::vec3& w :
+         {glm::vec3(0, 0, 0), glm::vec3(3, 1, 4), glm::vec3(-5, 0, 10), glm::vec3(2, 2, -1)}) {
+        const glm::vec4 clip = vp * glm::vec4(w, 1.0f);
+        const glm::vec3 viewport = cam->WorldToViewportPoint(w);
+        EXPECT_NEAR(clip.x / clip.w * 0.5f + 0.5f, viewport.x, 1e-4f);
+        EXPECT_NEAR(clip.y / clip.w * 0.5f + 0.5f, viewport.y, 1e-4f);
+        EXPECT_NEAR(clip.w, viewport.z, 1e-4f);
+    }
+    // Depth runs from -1 at the near plane to 1 at the far one.
+    const glm::vec3 f = o->transform().forward(), eye = o->transform().position();
+    const glm::vec4 nearClip = vp * glm::vec4(eye + f * cam->nearClipPlane, 1.0f);
+    const glm::vec4 farClip = vp * glm::vec4(eye + f * cam->farClipPlane, 1.0f);
+    EXPECT_NEAR(nearClip.z / nearClip.w, -1.0f, 1e-4f);
+    EXPECT_NEAR(farClip.z / farClip.w, 1.0f, 1e-3f);
 }
 
 }  // namespace

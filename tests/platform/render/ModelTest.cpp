@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "platform/render/Camera.h"
 #include "platform/render/Model.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
@@ -110,32 +109,6 @@ TEST(Model, EveryPrimitiveWindsOutwardsAndHasOutwardNormals) {
                 << c.name << ": a normal points inwards";
         }
     }
-}
-
-TEST(Camera, TheRenderersProjectionAgreesWithWorldToViewportPoint) {
-    Scene scene;
-    SceneObject* o = scene.CreateObject("cam");
-    Camera* cam = o->AddComponent<Camera>();
-    cam->fieldOfView = 50.0f;
-    cam->pixelWidth = 720;
-    cam->pixelHeight = 1280;
-    o->transform().SetPosition({-1, 11.5f, -6.2f});
-    o->transform().SetEulerAngles({52, 10, 0});
-    const glm::mat4 vp = cam->projectionMatrix() * cam->worldToCameraMatrix();
-    for (const glm::vec3& w :
-         {glm::vec3(0, 0, 0), glm::vec3(3, 1, 4), glm::vec3(-5, 0, 10), glm::vec3(2, 2, -1)}) {
-        const glm::vec4 clip = vp * glm::vec4(w, 1.0f);
-        const glm::vec3 viewport = cam->WorldToViewportPoint(w);
-        EXPECT_NEAR(clip.x / clip.w * 0.5f + 0.5f, viewport.x, 1e-4f);
-        EXPECT_NEAR(clip.y / clip.w * 0.5f + 0.5f, viewport.y, 1e-4f);
-        EXPECT_NEAR(clip.w, viewport.z, 1e-4f);
-    }
-    // Depth runs from -1 at the near plane to 1 at the far one.
-    const glm::vec3 f = o->transform().forward(), eye = o->transform().position();
-    const glm::vec4 nearClip = vp * glm::vec4(eye + f * cam->nearClipPlane, 1.0f);
-    const glm::vec4 farClip = vp * glm::vec4(eye + f * cam->farClipPlane, 1.0f);
-    EXPECT_NEAR(nearClip.z / nearClip.w, -1.0f, 1e-4f);
-    EXPECT_NEAR(farClip.z / farClip.w, 1.0f, 1e-3f);
 }
 
 }  // namespace
