@@ -68,18 +68,97 @@ struct LoadingGuard {
     LoadingGuard& operator=(const LoadingGuard&) = delete;
 };
 
+// How deep a file may nest: far beyond any real scene, and shallow enough for every step that recurses
+// through the parsed value to stay well within the stack. That includes the parser itself: an
+// ordered object that grows copies its earlier members, and a copy recurses once per level. Objects
+// count from the top-level ones (a template's root) at 1; a value counts a level for each list or
+// object in it, so 3 is 0 levels and [[3]] is 2.
+constexpr int kMaxObjectDepth = 256;
+constexpr int kMaxValueDepth = 64;
+// Larger files are not scenes; reading one whole would only exhaust memory.
+constexpr uintmax_t kMaxFileBytes = uintmax_t{64} << 20;
+
+size_t Utf8Boundary(const std::string& s, size_t n) {
+    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+// Appends v's compact JSON, as dump would write it, but stops once out holds more than max characters.
+// Never serialises a value whole: dump recurses once per level and a deep value overflows the stack.
+// Each level adds at least one character, so the recursion ends within max levels.
+void Excerpt(const Json& v, std::string& out, size_t max) {
+    auto text = [&](const std::string& s) {
+        if (s.size() <= max) {
+            out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+            return;
+        }
+        // Enough of a long string to fill the excerpt; the cut lands past what is shown.
+        out +=
+            Json(s.substr(0, Utf8Boundary(s, max + 1))).dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    if (v.is_array()) {
+        out += '[';
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (out.size() > max) return;
+            if (i > 0) out += ',';
+            Excerpt(v[i], out, max);
+        }
+        out += ']';
+    } else if (v.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& el : v.items()) {
+            if (out.size() > max) return;
+            if (!first) out += ',';
+            first = false;
+            text(el.key());
+            out += ':';
+            Excerpt(el.value(), out, max);
+        }
+        out += '}';
+    } else if (v.is_string()) {
+        text(v.get_ref<const std::string&>());
+    } else {
+        out += v.dump();
+    }
+}
+
 // A short rendering of a value for messages, cut at a UTF-8 boundary.
 std::string Brief(const Json& v) {
-    std::string s = v.dump(-1, ' ', false, Json::error_handler_t::replace);
     constexpr size_t kMax = 48;
+    std::string s;
+    Excerpt(v, s, kMax);
     if (s.size() > kMax) {
-        size_t n = kMax - 3;
-        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-            --n;
-        s.resize(n);
+        s.resize(Utf8Boundary(s, kMax - 3));
         s += "...";
     }
     return s;
+}
+
+// Levels of the object tree under root, root included; a loop, since copies are as deep as their file.
+int TreeHeight(const SceneObject& root) {
+    int height = 0;
+    std::vector<std::pair<const Transform*, int>> stack{{&root.transform(), 1}};
+    while (!stack.empty()) {
+        auto [t, level] = stack.back();
+        stack.pop_back();
+        height = std::max(height, level);
+        for (const Transform* c : t->children())
+            stack.push_back({c, level + 1});
+    }
+    return height;
+}
+
+// A long object path with its middle left out, for the nesting message.
+std::string ShortPath(const std::string& path) {
+    constexpr size_t kKept = 3;
+    std::vector<size_t> slashes;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (path[i] == '/') slashes.push_back(i);
+    if (slashes.size() < 2 * kKept + 1) return path;
+    return fmt::format("{}/.../{} ({} levels)", path.substr(0, slashes[kKept - 1]),
+                       path.substr(slashes[slashes.size() - kKept] + 1), slashes.size() + 1);
 }
 
 const char* Expected(FieldKind k) {
@@ -142,16 +221,21 @@ bool ParseHexColor(const std::string& s, Color& out) {
 }
 
 std::string ReadFile(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::is_directory(status))
+        throw SceneLoadError(fmt::format("{}: is a folder, not a file", file.string()));
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw SceneLoadError(fmt::format("{}: is not a regular file", file.string()));
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneLoadError(fmt::format("{}: cannot open the file", file.string()));
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size > 0) {
-        text.resize(static_cast<size_t>(size));
-        in.seekg(0);
-        in.read(text.data(), size);
-    }
+    const uintmax_t size = fs::file_size(file, ec);
+    if (ec) throw SceneLoadError(fmt::format("{}: cannot read the file: {}", file.string(), ec.message()));
+    if (size > kMaxFileBytes)
+        throw SceneLoadError(fmt::format("{}: the file is {} bytes; scene and template files are at most {}",
+                                         file.string(), size, kMaxFileBytes));
+    std::string text(static_cast<size_t>(size), '\0');
+    if (size > 0) in.read(text.data(), static_cast<std::streamsize>(size));
     if (!in) throw SceneLoadError(fmt::format("{}: cannot read the file", file.string()));
     return text;
 }
@@ -168,6 +252,193 @@ std::string TypeLabel(const char* name) {
     return s;
 }
 
+// One pass over the text before the parser sees it, for what must be refused before anything recurses
+// through the value or that the parser cannot place: nesting past the limits, named in the file's terms
+// (object path, component, field) as far as the text has shown them, and numbers beyond a double (the
+// parser throws without a position). Returns the reason, or empty. Malformed text is left to the parser.
+class TextScan {
+public:
+    TextScan(std::string_view text, bool isTemplate) : text_(text), template_(isTemplate) {}
+
+    std::string Run() {
+        for (pos_ = 0; pos_ < text_.size(); ++pos_) {
+            const char c = text_[pos_];
+            switch (c) {
+                case '"': {
+                    const size_t start = pos_ + 1;
+                    for (++pos_; pos_ < text_.size() && text_[pos_] != '"'; ++pos_)
+                        if (text_[pos_] == '\\') ++pos_;
+                    String(text_.substr(start, std::min(pos_, text_.size()) - start));
+                    break;
+                }
+                case '{':
+                case '[':
+                    if (std::string why = Open(c == '{'); !why.empty()) return why;
+                    break;
+                case '}':
+                case ']':
+                    if (!frames_.empty()) frames_.pop_back();
+                    break;
+                case ':':
+                    if (!frames_.empty()) frames_.back().wantKey = false;
+                    break;
+                case ',':
+                    if (!frames_.empty()) {
+                        Frame& f = frames_.back();
+                        ++f.index;
+                        f.wantKey = f.object;
+                    }
+                    break;
+                default:
+                    if (c == '-' || (c >= '0' && c <= '9'))
+                        if (std::string why = Number(); !why.empty()) return why;
+                    break;
+            }
+        }
+        return {};
+    }
+
+private:
+    enum class Role { Root, ObjectList, Object, ComponentList, Component, Value };
+    struct Frame {
+        Role role = Role::Value;
+        bool object = false;
+        bool wantKey = false;
+        size_t index = 0;       // element of a list, member of an object
+        std::string_view key;   // the member being read, raw
+        std::string_view name;  // "name" of an object, "type" of a component, raw; empty until seen
+        int objectLevel = 0;    // levels of objects up to and including this frame's
+        int valueLevel = 0;     // levels inside a value, this frame's included
+    };
+
+    void String(std::string_view s) {
+        if (frames_.empty()) return;
+        Frame& f = frames_.back();
+        if (f.object && f.wantKey) {
+            f.key = s;
+        } else if ((f.role == Role::Object && Is(f.key, "name")) ||
+                   (f.role == Role::Component && Is(f.key, "type"))) {
+            f.name = s;
+        }
+    }
+
+    std::string Open(bool object) {
+        Frame f;
+        f.object = f.wantKey = object;
+        if (frames_.empty()) {
+            if (object)
+                f.role = template_ ? Role::Object : Role::Root;
+            else
+                f.valueLevel = 1;
+        } else {
+            const Frame& up = frames_.back();
+            f.objectLevel = up.objectLevel;
+            if (up.role == Role::Root && Is(up.key, "objects") && !object) {
+                f.role = Role::ObjectList;
+            } else if (up.role == Role::ObjectList && object) {
+                f.role = Role::Object;
+            } else if (up.role == Role::Object && Is(up.key, "children") && !object) {
+                f.role = Role::ObjectList;
+            } else if (up.role == Role::Object && Is(up.key, "components") && !object) {
+                f.role = Role::ComponentList;
+            } else if (up.role == Role::ComponentList && object) {
+                f.role = Role::Component;
+            } else {
+                f.valueLevel = up.valueLevel + 1;
+            }
+        }
+        if (f.role == Role::Object) ++f.objectLevel;
+        frames_.push_back(f);
+        if (f.objectLevel > kMaxObjectDepth)
+            return fmt::format("{}, key \"children\": objects nest deeper than {} levels",
+                               ObjectAt(frames_.size() - 3), kMaxObjectDepth);
+        if (f.valueLevel > kMaxValueDepth) return ValueTooDeep();
+        return {};
+    }
+
+    // The value being read nests too deep: name its field, or its key on an object, or its place in the text.
+    std::string ValueTooDeep() const {
+        const std::string reason = fmt::format("the value nests deeper than {} levels", kMaxValueDepth);
+        size_t i = 0;
+        while (frames_[i].valueLevel == 0)
+            ++i;
+        if (i > 0 && frames_[i - 1].role == Role::Component) {
+            const Frame& c = frames_[i - 1];
+            const std::string component =
+                c.name.empty() ? fmt::format("components[{}]", frames_[i - 2].index) : Text(c.name);
+            return fmt::format("{}, component \"{}\", field \"{}\": {}", ObjectAt(i - 3), component,
+                               Text(c.key), reason);
+        }
+        if (i > 0 && frames_[i - 1].role == Role::Object)
+            return fmt::format("{}, key \"{}\": {}", ObjectAt(i - 1), Text(frames_[i - 1].key), reason);
+        return fmt::format("{}: {}", Place(), reason);
+    }
+
+    // "object \"A/B\"" for the object frame at `at`, by the names seen so far; like the builder's
+    // messages, an object whose name comes later in the text is its list index.
+    std::string ObjectAt(size_t at) const {
+        std::string path;
+        for (size_t i = 0; i <= at; ++i) {
+            const Frame& f = frames_[i];
+            if (f.role != Role::Object) continue;
+            std::string step;
+            if (!f.name.empty()) {
+                step = Text(f.name);
+            } else if (i == 0) {
+                step = "the root object";
+            } else {
+                step =
+                    fmt::format("{}[{}]", f.objectLevel == 1 ? "objects" : "children", frames_[i - 1].index);
+            }
+            path += path.empty() ? step : "/" + step;
+        }
+        return fmt::format("object \"{}\"", ShortPath(path));
+    }
+
+    std::string Number() {
+        const size_t start = pos_;
+        bool exponent = false;
+        while (pos_ < text_.size() &&
+               std::string_view("0123456789+-.eE").find(text_[pos_]) != std::string_view::npos) {
+            exponent = exponent || text_[pos_] == 'e' || text_[pos_] == 'E';
+            ++pos_;
+        }
+        const std::string_view number = text_.substr(start, pos_ - start);
+        --pos_;
+        // Only an exponent or more than 308 digits can leave a double's range.
+        if (!exponent && number.size() <= 308) return {};
+        if (!std::isinf(std::strtod(std::string(number).c_str(), nullptr))) return {};
+        std::string shown(number.substr(0, 32));
+        if (number.size() > shown.size()) shown += "...";
+        pos_ = start;
+        return fmt::format("{}: the number {} is out of range (beyond ±{:g})", Place(), shown, DBL_MAX);
+    }
+
+    std::string Place() const {
+        const std::string_view before = text_.substr(0, pos_);
+        const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+        const size_t lineStart = before.rfind('\n');
+        const size_t column = lineStart == std::string_view::npos ? pos_ + 1 : pos_ - lineStart;
+        return fmt::format("line {}, column {}", line, column);
+    }
+
+    static bool Is(std::string_view raw, std::string_view word) {
+        return raw.find('\\') == std::string_view::npos ? raw == word : Text(raw) == word;
+    }
+
+    // A raw string of the text as it reads, escapes decoded.
+    static std::string Text(std::string_view raw) {
+        if (raw.find('\\') == std::string_view::npos) return std::string(raw);
+        Json j = Json::parse("\"" + std::string(raw) + "\"", nullptr, false);
+        return j.is_string() ? j.get<std::string>() : std::string(raw);
+    }
+
+    std::string_view text_;
+    bool template_;
+    size_t pos_ = 0;
+    std::vector<Frame> frames_;
+};
+
 constexpr std::string_view kPlacementKeys[] = {"tag", "layer", "active", "position", "rotation", "scale"};
 
 }  // namespace
@@ -178,6 +449,7 @@ public:
         : file_(std::move(file)), scene_(scene), template_(isTemplate) {}
 
     void Parse(std::string_view text) {
+        if (std::string why = TextScan(text, template_).Run(); !why.empty()) Fail(why);
         try {
             doc_ = Json::parse(text.begin(), text.end());
         } catch (const Json::parse_error& e) {
@@ -185,6 +457,8 @@ public:
             std::string_view what = e.what();
             const size_t at = what.find("at line ");
             Fail(fmt::format("malformed JSON {}", at == std::string_view::npos ? what : what.substr(at)));
+        } catch (const Json::exception& e) {
+            Fail(fmt::format("malformed JSON: {}", e.what()));
         }
     }
 
@@ -207,14 +481,14 @@ public:
         }
         if (objects)
             for (size_t i = 0; i < objects->size(); ++i)
-                BuildObject((*objects)[i], nullptr, -1, i);
+                BuildObject((*objects)[i], nullptr, -1, i, 1);
         MarkAmbiguous();
     }
 
     SceneObject* BuildTemplate() {
         if (!doc_.is_object())
             Fail(fmt::format("a template file is one object {{ \"name\": ... }}, got {}", Brief(doc_)));
-        BuildObject(doc_, nullptr, -1, 0);
+        BuildObject(doc_, nullptr, -1, 0, 1);
         MarkAmbiguous();
         return roots_.front();
     }
@@ -316,12 +590,13 @@ private:
         return fmt::format("object \"{}/children[{}]\"", parent->Path(), index);
     }
 
-    void BuildObject(const Json& j, SceneObject* parent, int parentNode, size_t index) {
+    // level: 1 for a top-level object or a template's root.
+    void BuildObject(const Json& j, SceneObject* parent, int parentNode, size_t index, int level) {
         if (!j.is_object())
             Fail(fmt::format("{}: expected an object {{ \"name\": ... }}, got {}", Unnamed(parent, index),
                              Brief(j)));
         if (j.contains("template")) {
-            BuildInstance(j, parent, parentNode, index);
+            BuildInstance(j, parent, parentNode, index, level);
             return;
         }
         auto name = j.find("name");
@@ -359,11 +634,11 @@ private:
                 Fail(Where{o, nullptr, "children", false, {}},
                      fmt::format("expected a list, got {}", Brief(*children)));
             for (size_t i = 0; i < children->size(); ++i)
-                BuildObject((*children)[i], o, node, i);
+                BuildObject((*children)[i], o, node, i, level + 1);
         }
     }
 
-    void BuildInstance(const Json& j, SceneObject* parent, int parentNode, size_t index) {
+    void BuildInstance(const Json& j, SceneObject* parent, int parentNode, size_t index, int level) {
         const Json& path = j["template"];
         auto name = j.find("name");
         if (name != j.end() && !ValidName(*name))
@@ -388,6 +663,13 @@ private:
                 Fail(fmt::format("{}: unknown key \"{}\"", at, key));
         }
         std::shared_ptr<Template> t = ChildTemplate(path.get_ref<const std::string&>(), at);
+        // Each template file was held to the limit on its own; stacked, they must be too.
+        if (const int height = TreeHeight(*t->root); level - 1 + height > kMaxObjectDepth)
+            Fail(fmt::format(
+                "{}: template \"{}\" is {} levels deep; at level {} its objects would nest deeper "
+                "than {} levels",
+                parent ? fmt::format("object \"{}\", key \"children\"", ShortPath(parent->Path())) : at,
+                path.get_ref<const std::string&>(), height, level, kMaxObjectDepth));
 
         std::vector<SceneObject*> made;
         CloneStaged(scene_, *t->root, parent ? &parent->transform() : nullptr, made);
