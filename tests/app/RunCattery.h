@@ -13,10 +13,11 @@ struct RunResult {
     std::string out;  // stdout and stderr together
 };
 
-// Off-screen video and silent audio, so the child needs no display or sound device.
-inline RunResult Cattery(const std::string& args) {
-    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(CATTERY_BINARY) +
-                            " " + args + " 2>&1";
+// Off-screen video and silent audio, so the child needs no display or sound device. `prefix` runs the
+// program through another (setpriv, to drop privileges).
+inline RunResult Cattery(const std::string& args, const std::string& prefix = {}) {
+    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + prefix +
+                            std::string(CATTERY_BINARY) + " " + args + " 2>&1";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
