@@ -252,126 +252,179 @@ std::string TypeLabel(const char* name) {
     return s;
 }
 
-// One pass over the text before the parser sees it, for what must be refused before anything recurses
-// through the value or that the parser cannot place: nesting past the limits, named in the file's terms
-// (object path, component, field) as far as the text has shown them, and numbers beyond a double (the
-// parser throws without a position). Returns the reason, or empty. Malformed text is left to the parser.
-class TextScan {
+// Builds the document from the parser's events, as the library's own document builder does, and
+// refuses nesting past the limits as it goes: before anything recurses through a deep value (the
+// message excerpts, the object builder, and the parser itself, whose ordered objects copy their
+// members, a level per recursion, as they grow). The refusal names the place in the file's terms
+// (object path, component, field) as far as the text has shown them. Parse errors come here too,
+// with the position the library leaves out of its number overflow message.
+class CheckedDocument {
 public:
-    TextScan(std::string_view text, bool isTemplate) : text_(text), template_(isTemplate) {}
+    using Number = Json::number_integer_t;
+    using Unsigned = Json::number_unsigned_t;
+    using Float = Json::number_float_t;
 
-    std::string Run() {
-        for (pos_ = 0; pos_ < text_.size(); ++pos_) {
-            const char c = text_[pos_];
-            switch (c) {
-                case '"': {
-                    const size_t start = pos_ + 1;
-                    for (++pos_; pos_ < text_.size() && text_[pos_] != '"'; ++pos_)
-                        if (text_[pos_] == '\\') ++pos_;
-                    String(text_.substr(start, std::min(pos_, text_.size()) - start));
-                    break;
-                }
-                case '{':
-                case '[':
-                    if (std::string why = Open(c == '{'); !why.empty()) return why;
-                    break;
-                case '}':
-                case ']':
-                    if (!frames_.empty()) frames_.pop_back();
-                    break;
-                case ':':
-                    if (!frames_.empty()) frames_.back().wantKey = false;
-                    break;
-                case ',':
-                    if (!frames_.empty()) {
-                        Frame& f = frames_.back();
-                        ++f.index;
-                        f.wantKey = f.object;
-                    }
-                    break;
-                default:
-                    if (c == '-' || (c >= '0' && c <= '9'))
-                        if (std::string why = Number(); !why.empty()) return why;
-                    break;
-            }
+    CheckedDocument(Json& root, std::string_view text, bool isTemplate)
+        : root_(root), text_(text), template_(isTemplate) {
+        frames_.reserve(32);
+    }
+
+    // Why the parse stopped; empty when it did not.
+    const std::string& error() const { return error_; }
+
+    bool null() { return Value(nullptr); }
+    bool boolean(bool v) { return Value(v); }
+    bool number_integer(Number v) { return Value(v); }
+    bool number_unsigned(Unsigned v) { return Value(v); }
+    bool number_float(Float v, const std::string&) { return Value(v); }
+    bool binary(Json::binary_t& v) { return Value(std::move(v)); }
+    // Copied, not moved: the string is the parser's buffer, which keeps its capacity for the next one.
+    bool string(std::string& v) {
+        if (!frames_.empty()) {
+            Frame& f = frames_.back();
+            if ((f.role == Role::Object && *f.key == "name") ||
+                (f.role == Role::Component && *f.key == "type"))
+                f.name = v;
         }
-        return {};
+        return Value(v);
+    }
+    bool key(std::string& k) {
+        Frame& f = frames_.back();
+        // A repeated key keeps its place and takes the later value, as the library's builder does.
+        auto [it, added] = f.value->get_ref<Json::object_t&>().emplace(k, Json());
+        f.key = &it->first;
+        slot_ = &it->second;
+        return true;
+    }
+    bool start_object(std::size_t) { return Open(true); }
+    bool start_array(std::size_t) { return Open(false); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool parse_error(std::size_t position, const std::string& token, const Json::exception& e) {
+        if (e.id == 406) {
+            // A number beyond a double; the position is just past it.
+            const size_t start = position >= token.size() ? position - token.size() : 0;
+            std::string shown = token.substr(0, 32);
+            if (token.size() > shown.size()) shown += "...";
+            error_ = fmt::format("{}: the number {} is out of range (beyond ±{:g})", Location(start), shown,
+                                 DBL_MAX);
+            return false;
+        }
+        // The library says "[json.exception.parse_error.101] parse error at line L, column C: ...".
+        std::string_view what = e.what();
+        const size_t at = what.find("at line ");
+        error_ = fmt::format("malformed JSON {}", at == std::string_view::npos ? what : what.substr(at));
+        return false;
     }
 
 private:
     enum class Role { Root, ObjectList, Object, ComponentList, Component, Value };
+    static inline const std::string kNoKey;
     struct Frame {
+        Json* value = nullptr;
         Role role = Role::Value;
-        bool object = false;
-        bool wantKey = false;
-        size_t index = 0;       // element of a list, member of an object
-        std::string_view key;   // the member being read, raw
-        std::string_view name;  // "name" of an object, "type" of a component, raw; empty until seen
-        int objectLevel = 0;    // levels of objects up to and including this frame's
-        int valueLevel = 0;     // levels inside a value, this frame's included
+        size_t index = 0;  // elements so far in a list
+        // The member being read in an object; points into the object, which only grows (and moves its
+        // members) at its next key.
+        const std::string* key = &kNoKey;
+        std::string name;     // "name" of an object, "type" of a component; empty until seen
+        int objectLevel = 0;  // levels of objects up to and including this frame's
+        int valueLevel = 0;   // levels inside a value, this frame's included
     };
 
-    void String(std::string_view s) {
-        if (frames_.empty()) return;
-        Frame& f = frames_.back();
-        if (f.object && f.wantKey) {
-            f.key = s;
-        } else if ((f.role == Role::Object && Is(f.key, "name")) ||
-                   (f.role == Role::Component && Is(f.key, "type"))) {
-            f.name = s;
+    // Where a new value goes: the top level, the end of the open list, or the member just keyed.
+    template <class V>
+    Json* Place(V&& v) {
+        if (frames_.empty()) {
+            root_ = Json(std::forward<V>(v));
+            return &root_;
         }
+        Frame& f = frames_.back();
+        if (f.value->is_array()) {
+            ++f.index;
+            f.value->get_ref<Json::array_t&>().emplace_back(std::forward<V>(v));
+            return &f.value->get_ref<Json::array_t&>().back();
+        }
+        *slot_ = Json(std::forward<V>(v));
+        return slot_;
     }
 
-    std::string Open(bool object) {
-        Frame f;
-        f.object = f.wantKey = object;
+    template <class V>
+    bool Value(V&& v) {
+        Place(std::forward<V>(v));
+        return true;
+    }
+
+    bool Open(bool object) {
+        Role role = Role::Value;
+        int objectLevel = 0;
+        int valueLevel = 0;
         if (frames_.empty()) {
             if (object)
-                f.role = template_ ? Role::Object : Role::Root;
+                role = template_ ? Role::Object : Role::Root;
             else
-                f.valueLevel = 1;
+                valueLevel = 1;
         } else {
             const Frame& up = frames_.back();
-            f.objectLevel = up.objectLevel;
-            if (up.role == Role::Root && Is(up.key, "objects") && !object) {
-                f.role = Role::ObjectList;
+            const bool inObject = up.value->is_object();
+            objectLevel = up.objectLevel;
+            if (up.role == Role::Root && !object && inObject && *up.key == "objects") {
+                role = Role::ObjectList;
             } else if (up.role == Role::ObjectList && object) {
-                f.role = Role::Object;
-            } else if (up.role == Role::Object && Is(up.key, "children") && !object) {
-                f.role = Role::ObjectList;
-            } else if (up.role == Role::Object && Is(up.key, "components") && !object) {
-                f.role = Role::ComponentList;
+                role = Role::Object;
+            } else if (up.role == Role::Object && !object && *up.key == "children") {
+                role = Role::ObjectList;
+            } else if (up.role == Role::Object && !object && *up.key == "components") {
+                role = Role::ComponentList;
             } else if (up.role == Role::ComponentList && object) {
-                f.role = Role::Component;
+                role = Role::Component;
             } else {
-                f.valueLevel = up.valueLevel + 1;
+                valueLevel = up.valueLevel + 1;
             }
         }
-        if (f.role == Role::Object) ++f.objectLevel;
-        frames_.push_back(f);
-        if (f.objectLevel > kMaxObjectDepth)
-            return fmt::format("{}, key \"children\": objects nest deeper than {} levels",
-                               ObjectAt(frames_.size() - 3), kMaxObjectDepth);
-        if (f.valueLevel > kMaxValueDepth) return ValueTooDeep();
-        return {};
+        if (role == Role::Object) ++objectLevel;
+        Json* value = Place(object ? Json::value_t::object : Json::value_t::array);
+        Frame& f = frames_.emplace_back();
+        f.value = value;
+        f.role = role;
+        f.objectLevel = objectLevel;
+        f.valueLevel = valueLevel;
+        if (objectLevel > kMaxObjectDepth) {
+            error_ = fmt::format("{}, key \"children\": objects nest deeper than {} levels",
+                                 ObjectAt(frames_.size() - 3), kMaxObjectDepth);
+            return false;
+        }
+        if (valueLevel > kMaxValueDepth) {
+            error_ = ValueTooDeep();
+            return false;
+        }
+        return true;
     }
 
-    // The value being read nests too deep: name its field, or its key on an object, or its place in the text.
+    bool Close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    // The value being read nests too deep: name its field, or its key on an object.
     std::string ValueTooDeep() const {
         const std::string reason = fmt::format("the value nests deeper than {} levels", kMaxValueDepth);
         size_t i = 0;
         while (frames_[i].valueLevel == 0)
             ++i;
-        if (i > 0 && frames_[i - 1].role == Role::Component) {
-            const Frame& c = frames_[i - 1];
+        if (i == 0) return fmt::format("the top-level value nests deeper than {} levels", kMaxValueDepth);
+        const Frame& up = frames_[i - 1];
+        if (up.role == Role::Component) {
             const std::string component =
-                c.name.empty() ? fmt::format("components[{}]", frames_[i - 2].index) : Text(c.name);
-            return fmt::format("{}, component \"{}\", field \"{}\": {}", ObjectAt(i - 3), component,
-                               Text(c.key), reason);
+                up.name.empty() ? fmt::format("components[{}]", frames_[i - 2].index - 1) : up.name;
+            return fmt::format("{}, component \"{}\", field \"{}\": {}", ObjectAt(i - 3), component, *up.key,
+                               reason);
         }
-        if (i > 0 && frames_[i - 1].role == Role::Object)
-            return fmt::format("{}, key \"{}\": {}", ObjectAt(i - 1), Text(frames_[i - 1].key), reason);
-        return fmt::format("{}: {}", Place(), reason);
+        if (up.role == Role::Object)
+            return fmt::format("{}, key \"{}\": {}", ObjectAt(i - 1), *up.key, reason);
+        if (up.value->is_object()) return fmt::format("key \"{}\": {}", *up.key, reason);
+        return reason;
     }
 
     // "object \"A/B\"" for the object frame at `at`, by the names seen so far; like the builder's
@@ -383,60 +436,33 @@ private:
             if (f.role != Role::Object) continue;
             std::string step;
             if (!f.name.empty()) {
-                step = Text(f.name);
+                step = f.name;
             } else if (i == 0) {
                 step = "the root object";
             } else {
-                step =
-                    fmt::format("{}[{}]", f.objectLevel == 1 ? "objects" : "children", frames_[i - 1].index);
+                step = fmt::format("{}[{}]", f.objectLevel == 1 ? "objects" : "children",
+                                   frames_[i - 1].index - 1);
             }
             path += path.empty() ? step : "/" + step;
         }
         return fmt::format("object \"{}\"", ShortPath(path));
     }
 
-    std::string Number() {
-        const size_t start = pos_;
-        bool exponent = false;
-        while (pos_ < text_.size() &&
-               std::string_view("0123456789+-.eE").find(text_[pos_]) != std::string_view::npos) {
-            exponent = exponent || text_[pos_] == 'e' || text_[pos_] == 'E';
-            ++pos_;
-        }
-        const std::string_view number = text_.substr(start, pos_ - start);
-        --pos_;
-        // Only an exponent or more than 308 digits can leave a double's range.
-        if (!exponent && number.size() <= 308) return {};
-        if (!std::isinf(std::strtod(std::string(number).c_str(), nullptr))) return {};
-        std::string shown(number.substr(0, 32));
-        if (number.size() > shown.size()) shown += "...";
-        pos_ = start;
-        return fmt::format("{}: the number {} is out of range (beyond ±{:g})", Place(), shown, DBL_MAX);
-    }
-
-    std::string Place() const {
-        const std::string_view before = text_.substr(0, pos_);
+    std::string Location(size_t offset) const {
+        const std::string_view before = text_.substr(0, std::min(offset, text_.size()));
         const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
         const size_t lineStart = before.rfind('\n');
-        const size_t column = lineStart == std::string_view::npos ? pos_ + 1 : pos_ - lineStart;
+        const size_t column =
+            lineStart == std::string_view::npos ? before.size() + 1 : before.size() - lineStart;
         return fmt::format("line {}, column {}", line, column);
     }
 
-    static bool Is(std::string_view raw, std::string_view word) {
-        return raw.find('\\') == std::string_view::npos ? raw == word : Text(raw) == word;
-    }
-
-    // A raw string of the text as it reads, escapes decoded.
-    static std::string Text(std::string_view raw) {
-        if (raw.find('\\') == std::string_view::npos) return std::string(raw);
-        Json j = Json::parse("\"" + std::string(raw) + "\"", nullptr, false);
-        return j.is_string() ? j.get<std::string>() : std::string(raw);
-    }
-
+    Json& root_;
     std::string_view text_;
     bool template_;
-    size_t pos_ = 0;
     std::vector<Frame> frames_;
+    Json* slot_ = nullptr;
+    std::string error_;
 };
 
 constexpr std::string_view kPlacementKeys[] = {"tag", "layer", "active", "position", "rotation", "scale"};
@@ -449,17 +475,8 @@ public:
         : file_(std::move(file)), scene_(scene), template_(isTemplate) {}
 
     void Parse(std::string_view text) {
-        if (std::string why = TextScan(text, template_).Run(); !why.empty()) Fail(why);
-        try {
-            doc_ = Json::parse(text.begin(), text.end());
-        } catch (const Json::parse_error& e) {
-            // The library says "[json.exception.parse_error.101] parse error at line L, column C: ...".
-            std::string_view what = e.what();
-            const size_t at = what.find("at line ");
-            Fail(fmt::format("malformed JSON {}", at == std::string_view::npos ? what : what.substr(at)));
-        } catch (const Json::exception& e) {
-            Fail(fmt::format("malformed JSON: {}", e.what()));
-        }
+        CheckedDocument document(doc_, text, template_);
+        if (!Json::sax_parse(text.begin(), text.end(), &document)) Fail(document.error());
     }
 
     void BuildScene() {

@@ -486,7 +486,7 @@ const BadCase kBadCases[] = {
     {"ArraysNestedDeepAtTheTop",
      nullptr,
      NestedArrays(70000),
-     {"inline.json: line 1, column 65: the value nests deeper than 64 levels"}},
+     {"inline.json: the top-level value nests deeper than 64 levels"}},
     {"ArraysNestedDeepForAPosition",
      nullptr,
      R"({ "objects": [ { "name": "Shop", "position": )" + NestedArrays(70000) + " } ] }",
