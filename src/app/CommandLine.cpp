@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/resources/Resources.h"
 
@@ -146,7 +147,7 @@ Options ParseCommandLine(int argc, const char* const* argv) {
             throw UsageError(fmt::format("unknown option \"{}\"", a));
         }
     }
-    // Past the end of the arguments: a word after "--" that was meant as an option.
+    // For a wrong count of words: the hint when one of them is an option written after "--".
     auto optionAfterDashes = [&]() -> std::string {
         for (const std::string& a : afterDashes)
             if (a.size() > 2 && a.starts_with("--")) {
