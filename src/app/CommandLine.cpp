@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/resources/Resources.h"
 
@@ -15,9 +16,23 @@ T ParseNumber(const std::string& flag, const std::string& text) {
     T value{};
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (ec == std::errc::result_out_of_range && p == end)
+        throw UsageError(fmt::format("{}: {} is out of range", flag, text));
     if (ec != std::errc() || p != end || text.empty())
         throw UsageError(fmt::format("{} needs a number, got \"{}\"", flag, text));
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value))
+            throw UsageError(fmt::format("{} needs a finite number, got \"{}\"", flag, text));
+    }
     return value;
+}
+
+constexpr const char* kCommands[] = {"play", "sim", "shot", "save", "mix", "short"};
+
+bool IsCommand(const std::string& word) {
+    for (const char* c : kCommands)
+        if (word == c) return true;
+    return false;
 }
 
 }  // namespace
@@ -26,7 +41,7 @@ std::string Usage() {
     return "usage:\n"
            "  cattery [play] [--scene PATH] [--save PATH | --memory] [--seed S] [--render-scale S]\n"
            "                 [--verbose]\n"
-           "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH]\n"
+           "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH] [--script FILE]\n"
            "              [--save PATH | --memory] [--dump FILE]\n"
            "  cattery shot --out FILE.png [--scene PATH] [--script FILE] [--at SECONDS] [--size WxH]\n"
            "               [--render-scale S] [--verbose]\n"
@@ -44,32 +59,42 @@ std::string Usage() {
            "  --dump   writes the store as JSON when the run ends\n"
            "  --render-scale  draws the 3D scene at S (0.25 to 1, default 1) of the window's resolution on\n"
            "           each axis, the interface at full: for slow software renderers\n"
-           "  --verbose       also shows what the graphics and sound libraries print as they start\n";
+           "  --verbose       also shows what the graphics and sound libraries print as they start\n"
+           "\n"
+           "Options may stand anywhere before \"--\"; every word after it is a value, so a text that starts\n"
+           "with \"-\" goes last: cattery save set KEY text --save PATH -- -abc\n";
 }
 
 Options ParseCommandLine(int argc, const char* const* argv) {
     Options o;
     int i = 1;
-    if (i < argc && argv[i][0] != '-') {
-        o.command = argv[i++];
-        if (o.command != "play" && o.command != "sim" && o.command != "shot" && o.command != "save" &&
-            o.command != "mix" && o.command != "short")
-            throw UsageError(fmt::format("unknown command \"{}\"", o.command));
-    }
     auto value = [&](const std::string& flag) -> std::string {
         if (i + 1 >= argc) throw UsageError(fmt::format("{} needs a value", flag));
         return argv[++i];
     };
+    // Options may stand anywhere before "--", the command word too; after it every word is a value.
+    bool haveCommand = false;
     bool positionalOnly = false;
+    std::vector<std::string> afterDashes;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
         // Negative numbers and "-1" gene codes are values, not options.
         const bool looksNumeric =
             a.size() > 1 && a[0] == '-' && (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.');
-        if (positionalOnly || a.empty() || a[0] != '-' || looksNumeric) {
+        if (positionalOnly) {
             o.args.push_back(a);
+            afterDashes.push_back(a);
+        } else if (a.empty() || a[0] != '-' || looksNumeric) {
+            if (!haveCommand) {
+                if (!IsCommand(a)) throw UsageError(fmt::format("unknown command \"{}\"", a));
+                o.command = a;
+                haveCommand = true;
+            } else {
+                o.args.push_back(a);
+            }
         } else if (a == "--") {
             positionalOnly = true;
+            haveCommand = true;
         } else if (a == "--help" || a == "-h") {
             o.command = "help";
             return o;
@@ -126,10 +151,26 @@ Options ParseCommandLine(int argc, const char* const* argv) {
             throw UsageError(fmt::format("unknown option \"{}\"", a));
         }
     }
+    // For a wrong count of words: the hint when one of them is an option written after "--".
+    auto optionAfterDashes = [&]() -> std::string {
+        for (const std::string& a : afterDashes)
+            if (a.size() > 2 && a.starts_with("--")) {
+                return fmt::format(
+                    " (\"{}\" comes after \"--\", where every word is a value: put options before "
+                    "the \"--\")",
+                    a);
+            }
+        return {};
+    };
     if (o.frames && o.minutes) throw UsageError("give --frames or --minutes, not both");
+    if (o.minutes && !(*o.minutes * 60.0 * o.fps < 9.2e18))
+        throw UsageError(fmt::format("--minutes {} at {} frames a second is more frames than a run can count",
+                                     *o.minutes, o.fps));
     if (o.memory && !o.save.empty()) throw UsageError("give --save or --memory, not both");
     if (o.command == "sim" || o.command == "play" || o.command == "shot") {
-        if (!o.args.empty()) throw UsageError(fmt::format("unexpected argument \"{}\"", o.args.front()));
+        if (!o.args.empty())
+            throw UsageError(
+                fmt::format("unexpected argument \"{}\"{}", o.args.front(), optionAfterDashes()));
     }
     if (o.command == "play" && (o.frames || o.minutes || !o.dump.empty()))
         throw UsageError("--frames, --minutes and --dump belong to sim");
@@ -148,7 +189,7 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     if (o.command != "play" && o.command != "shot" && o.verbose)
         throw UsageError("--verbose belongs to play and shot");
     if (o.command == "mix" && o.args.size() != 2)
-        throw UsageError("mix takes two gene codes: mix FATHER MOTHER");
+        throw UsageError(fmt::format("mix takes two gene codes: mix FATHER MOTHER{}", optionAfterDashes()));
     if (o.command == "short") {
         if (o.args.empty() || o.args.size() > 2)
             throw UsageError("short takes a number and optional decimals");
@@ -163,8 +204,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         const size_t want = verb == "dump" || verb == "reset" ? 1 : verb == "get" ? 2 : verb == "set" ? 4 : 0;
         if (want == 0) throw UsageError(fmt::format("unknown save command \"{}\"", verb));
         if (o.args.size() != want)
-            throw UsageError(
-                fmt::format("save {} takes {} argument{}", verb, want - 1, want == 2 ? "" : "s"));
+            throw UsageError(fmt::format("save {} takes {} argument{}{}", verb, want - 1,
+                                         want == 2 ? "" : "s", optionAfterDashes()));
         if (verb == "set" && o.args[2] != "int" && o.args[2] != "float" && o.args[2] != "text")
             throw UsageError(fmt::format("save set: the kind is int, float or text, not \"{}\"", o.args[2]));
     }
@@ -178,6 +219,7 @@ std::filesystem::path MainScenePath() {
 int64_t SimFrames(const Options& o) {
     if (o.frames) return *o.frames;
     const double minutes = o.minutes ? *o.minutes : 10.0 / 60.0;
+    // The parser refused minutes whose frame count would not fit.
     return static_cast<int64_t>(std::llround(minutes * 60.0 * o.fps));
 }
 

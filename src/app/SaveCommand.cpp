@@ -9,14 +9,17 @@
 namespace cattery {
 
 int RunSave(const Options& o) {
+    const std::string& verb = o.args[0];
+    // dump and get only read, so they may run while a game has the save; set and reset take it.
+    const bool reads = verb == "dump" || verb == "get";
+    const std::filesystem::path path = o.save.empty() ? PrefsStore::DefaultPath() : o.save;
     std::unique_ptr<PrefsStore> store;
     try {
-        store = PrefsStore::Open(o.save.empty() ? PrefsStore::DefaultPath() : o.save);
+        store = reads ? PrefsStore::OpenReadOnly(path) : PrefsStore::Open(path);
     } catch (const std::exception& e) {
         Log::Error("{}", e.what());
         return 1;
     }
-    const std::string& verb = o.args[0];
     if (verb == "dump") {
         std::fputs(DumpState(*store).c_str(), stdout);
         return 0;

@@ -42,10 +42,11 @@ std::vector<ScriptEvent> ParseScript(std::string_view text, const std::string& n
                 const auto& v = it.value();
                 if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
                     fail("\"stick\" is [x, y]");
+                // Checked as doubles: a float conversion of a value out of its range is undefined.
+                const double x = v[0].get<double>(), y = v[1].get<double>();
+                if (!(std::abs(x) <= 1.0 && std::abs(y) <= 1.0)) fail("\"stick\" axes are -1 to 1");
                 e.kind = ScriptEvent::Kind::Stick;
-                e.stick = {v[0].get<float>(), v[1].get<float>()};
-                if (!(std::abs(e.stick.x) <= 1.0f && std::abs(e.stick.y) <= 1.0f))
-                    fail("\"stick\" axes are -1 to 1");
+                e.stick = {static_cast<float>(x), static_cast<float>(y)};
             } else if (key == "release") {
                 if (it.value() != true) fail("\"release\" takes true");
                 e.kind = ScriptEvent::Kind::Release;
@@ -60,10 +61,14 @@ std::vector<ScriptEvent> ParseScript(std::string_view text, const std::string& n
 }
 
 std::vector<ScriptEvent> LoadScript(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        throw ScriptError(fmt::format("{}: is a folder, not a script file", file.string()));
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ScriptError(fmt::format("{}: cannot read the script", file.string()));
     std::stringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) throw ScriptError(fmt::format("{}: cannot read the script", file.string()));
     return ParseScript(ss.str(), file.string());
 }
 

@@ -7,6 +7,7 @@
 #include "app/PlayerInput.h"
 #include "app/Registration.h"
 #include "app/Script.h"
+#include "app/Startup.h"
 #include "platform/app/DesktopLoop.h"
 #include "platform/app/Engine.h"
 #include "platform/app/GlWindow.h"
@@ -61,15 +62,9 @@ int RunShot(const Options& o) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     const std::filesystem::path scenePath = PrepareResources(o);
     Random::InitState(o.seed);
+    if (!OutputFileOrReport(o.out, "--out")) return 1;
     std::vector<ScriptEvent> events;
-    if (!o.script.empty()) {
-        try {
-            events = LoadScript(o.script);
-        } catch (const std::exception& e) {
-            Log::Error("{}", e.what());
-            return 1;
-        }
-    }
+    if (!LoadScriptOrReport(o, events)) return 1;
     std::string why;
     WindowOptions wo;
     wo.width = o.width;
@@ -83,12 +78,7 @@ int RunShot(const Options& o) {
     }
     auto store = PrefsStore::OpenMemory();
     Engine engine(*store);
-    try {
-        engine.LoadScene(scenePath);
-    } catch (const std::exception& e) {
-        Log::Error("{}", e.what());
-        return 1;
-    }
+    if (!LoadSceneOrReport(engine, scenePath)) return 1;
     // Game code that places labels with WorldToScreenPoint sees the shot's size from the first frame.
     if (Camera* cam = Camera::main(engine.scene())) {
         cam->pixelWidth = o.width;
@@ -101,6 +91,12 @@ int RunShot(const Options& o) {
     for (int64_t f = 0; f < frames; ++f) {
         script.Deliver(Time::frameTime() + dt, target);
         engine.RunFrame(dt);
+    }
+    // A shot at time 0 shows the scene after its start-up (Start, the first updates), as the window's
+    // first frame does, not the objects as they were loaded.
+    if (frames == 0) {
+        script.Deliver(Time::frameTime(), target);
+        engine.RunFrame(0.0f);
     }
     Image8 image;
     try {
@@ -145,14 +141,8 @@ int RunPlay(const Options& o) {
             why, o.verbose ? "" : "`--verbose` shows what the graphics libraries said.\n");
         return 1;
     }
-    std::unique_ptr<PrefsStore> store;
-    try {
-        store = o.memory ? PrefsStore::OpenMemory()
-                         : PrefsStore::Open(o.save.empty() ? PrefsStore::DefaultPath() : o.save);
-    } catch (const std::exception& e) {
-        Log::Error("{}", e.what());
-        return 1;
-    }
+    std::unique_ptr<PrefsStore> store = OpenSave(o);
+    if (!store) return 1;
     int status = 0;
     // Sound, gamepads and their rumble as the vibrator: each falls back to nothing when absent.
     AudioDevice::Open();
@@ -161,10 +151,7 @@ int RunPlay(const Options& o) {
     JavaBridge::SetBackend(&vibrator);
     {
         Engine engine(*store);
-        try {
-            engine.LoadScene(scenePath);
-        } catch (const std::exception& e) {
-            Log::Error("{}", e.what());
+        if (!LoadSceneOrReport(engine, scenePath)) {
             JavaBridge::SetBackend(nullptr);
             AudioDevice::Close();
             return 1;

@@ -8,6 +8,7 @@
 #include "app/PlayerInput.h"
 #include "app/Registration.h"
 #include "app/Script.h"
+#include "app/Startup.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
@@ -27,44 +28,19 @@ std::string DumpState(const PrefsStore& store, const PlayerPose* player) {
     return out.dump(2) + "\n";
 }
 
-namespace {
-
-std::unique_ptr<PrefsStore> OpenStore(const Options& o) {
-    if (o.memory) return PrefsStore::OpenMemory();
-    return PrefsStore::Open(o.save.empty() ? PrefsStore::DefaultPath() : o.save);
-}
-
-}  // namespace
-
 int RunSim(const Options& o) {
     RegisterAllTypes();
     Random::InitState(o.seed);
-    std::unique_ptr<PrefsStore> store;
-    try {
-        store = OpenStore(o);
-    } catch (const std::exception& e) {
-        Log::Error("{}", e.what());
-        return 1;
-    }
+    if (!OutputFileOrReport(o.dump, "--dump")) return 1;
+    std::unique_ptr<PrefsStore> store = OpenSave(o);
+    if (!store) return 1;
     const std::filesystem::path scenePath = o.scene.empty() ? MainScenePath() : o.scene;
     std::vector<ScriptEvent> events;
-    if (!o.script.empty()) {
-        try {
-            events = LoadScript(o.script);
-        } catch (const ScriptError& e) {
-            Log::Error("{}", e.what());
-            return 1;
-        }
-    }
+    if (!LoadScriptOrReport(o, events)) return 1;
     std::optional<PlayerPose> pose;
     {
         Engine engine(*store);
-        try {
-            engine.LoadScene(scenePath);
-        } catch (const std::exception& e) {
-            Log::Error("{}", e.what());
-            return 1;
-        }
+        if (!LoadSceneOrReport(engine, scenePath)) return 1;
         const int64_t frames = SimFrames(o);
         const float dt = static_cast<float>(1.0 / o.fps);
         ScriptPlayer script(std::move(events));

@@ -49,7 +49,13 @@ void SaveManager::OnDestroy() {
 }
 
 int64_t SaveManager::MyMoney() const {
-    return ParseStoredInt64(kMoneyKey);
+    const int64_t money = ParseStoredInt64(kMoneyKey);
+    // The game never stores less than 0; a save that says so was edited or damaged.
+    if (money < 0) {
+        Log::Error("save: \"{}\" holds {}, below 0; read as 0", kMoneyKey, money);
+        return 0;
+    }
+    return money;
 }
 
 bool SaveManager::HaveMoney() const {

@@ -31,6 +31,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
+    // The stored count; text that is not a count, or a count below 0, reads as 0 with a logged error.
     int64_t MyMoney() const;
     // False exactly when the stored text is "0".
     bool HaveMoney() const;

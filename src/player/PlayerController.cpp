@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -29,10 +30,25 @@ glm::vec3 Flat(glm::vec3 v) {
 
 void PlayerController::Awake() {
     Transform& t = transform();
-    if (PlayerPrefs::HasKey("posx")) {
-        t.SetPosition({PlayerPrefs::GetFloat("posx"), 0.0f, PlayerPrefs::GetFloat("posz")});
-        t.SetRotation(EulerToQuat({0.0f, PlayerPrefs::GetFloat("roty"), 0.0f}));
+    // NaN for a missing key or another kind: either makes the saved pose unusable, like a NaN saved.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float x = PlayerPrefs::GetFloat("posx", nan);
+    const float z = PlayerPrefs::GetFloat("posz", nan);
+    const float heading = PlayerPrefs::GetFloat("roty", nan);
+    const bool usable =
+        std::abs(x) <= kMaxSavedOffset && std::abs(z) <= kMaxSavedOffset && std::isfinite(heading);
+    if (PlayerPrefs::HasKey("posx") && usable) {
+        t.SetPosition({x, 0.0f, z});
+        t.SetRotation(EulerToQuat({0.0f, heading, 0.0f}));
     } else {
+        // A pose that is not a place in the shop would be restored and saved back every second, and the
+        // player would be lost for good: start where the scene puts it and save that instead.
+        if (PlayerPrefs::HasKey("posx"))
+            Log::Error(
+                "save: the player's pose (posx {}, posz {}, roty {}) is not a place in the shop; starting at "
+                "the "
+                "scene's pose",
+                x, z, heading);
         SavePlayerPos();
     }
     pickManager = GetComponent<PickManager>();

@@ -2,7 +2,8 @@
 // Turns the joystick into walking: each physics step the character's rigid body moves (a physics move,
 // stopped by walls) either relative to the main camera's view or along the world axes, turns to face
 // where it walks, drives the walk animations and stays on the shop's side of x = −10.5. The pose is
-// saved every second ("posx", "posz", "roty") and restored at creation, at height 0.
+// saved every second ("posx", "posz", "roty") and restored at creation, at height 0; a saved pose that
+// is not finite, not all there, or absurdly far out is logged and replaced by the authored one.
 #include <glm/glm.hpp>
 
 #include "platform/anim/Animator.h"
@@ -21,6 +22,9 @@ public:
     static constexpr float kMinX = -10.5f;
     // Stick deflection on either axis above which the character counts as walking.
     static constexpr float kWalkThreshold = 0.01f;
+    // A saved position farther than this from the origin on either axis is not a place in the shop
+    // (it spans tens of units, rooms included): it is read as no saved pose.
+    static constexpr float kMaxSavedOffset = 1000.0f;
 
     // Scene data.
     bool cameraFacing = false;

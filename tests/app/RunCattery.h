@@ -13,11 +13,10 @@ struct RunResult {
     std::string out;  // stdout and stderr together
 };
 
-// The child in an environment changed as `env` (the program) takes it: "-u DISPLAY SDL_AUDIODRIVER=dummy".
-inline RunResult CatteryIn(const std::string& environment, const std::string& args) {
-    const std::string cmd = "env " + environment + " " + std::string(CATTERY_BINARY) + " " + args + " 2>&1";
+// Runs a shell command line, stderr folded into stdout.
+inline RunResult RunShell(const std::string& cmd) {
     RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf;
     size_t n;
@@ -28,20 +27,16 @@ inline RunResult CatteryIn(const std::string& environment, const std::string& ar
     return r;
 }
 
-// Off-screen video and silent audio, so the child needs no display or sound device.
-inline RunResult Cattery(const std::string& args) {
-    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(CATTERY_BINARY) +
-                            " " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+// The child in an environment changed as `env` (the program) takes it: "-u DISPLAY SDL_AUDIODRIVER=dummy".
+inline RunResult CatteryIn(const std::string& environment, const std::string& args) {
+    return RunShell("env " + environment + " " + std::string(CATTERY_BINARY) + " " + args);
+}
+
+// Off-screen video and silent audio, so the child needs no display or sound device. `prefix` runs the
+// program through another (setpriv, to drop privileges).
+inline RunResult Cattery(const std::string& args, const std::string& prefix = {}) {
+    return RunShell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + prefix + std::string(CATTERY_BINARY) +
+                    " " + args);
 }
 
 }  // namespace cattery::testing

@@ -47,7 +47,9 @@ struct Layout {
 
 constexpr double kAt = 1.0;
 
-Layout Simulate(const fs::path& assets, const fs::path& script, fs::path scene = {}) {
+// `at` seconds of frames as the shot runs them; at 0, the one frame of no time that a window's first
+// frame is, so that the scene has started.
+Layout Simulate(const fs::path& assets, const fs::path& script, fs::path scene = {}, double at = kAt) {
     if (scene.empty()) scene = MainScenePath();
     std::vector<fs::path> roots = Resources::SearchPaths();
     if (roots.front() != assets) roots.insert(roots.begin(), assets);
@@ -62,10 +64,11 @@ Layout Simulate(const fs::path& assets, const fs::path& script, fs::path scene =
         ScriptPlayer player(script.empty() ? std::vector<ScriptEvent>{} : LoadScript(script));
         auto target = MakePlayerScriptTarget();
         const float dt = 1.0f / 120.0f;
-        for (int f = 0; f < std::lround(kAt * 120); ++f) {
+        for (int f = 0; f < std::lround(at * 120); ++f) {
             player.Deliver(Time::frameTime() + dt, *target);
             engine.RunFrame(dt);
         }
+        if (at == 0.0) engine.RunFrame(0.0f);
         Camera* cam = Camera::main(engine.scene());
         SceneObject* p = engine.scene().FindWithTag("Player");
         SceneObject* money = engine.scene().Find("UIRoot/MoneyPanel");
@@ -114,10 +117,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Image8 Take(const std::string& name, const std::string& extra = {}) {
+    Image8 Take(const std::string& name, const std::string& extra = {}, double at = kAt) {
         const fs::path out = dir / (name + ".png");
         const RunResult r = Cattery(fmt::format("shot --out {} --assets {} --at {} {}", out.string(),
-                                                (dir / "assets").string(), kAt, extra));
+                                                (dir / "assets").string(), at, extra));
         // No GL here is a broken machine for this game, not a reason to pass.
         EXPECT_EQ(r.status, 0) << r.out;
         Image8 img;
@@ -129,11 +132,9 @@ protected:
     fs::path dir;
 };
 
-TEST_F(Shot, FloorTexturePlayerAndMoneyCounterAreWhereTheSceneSaysTheyAre) {
-    const Image8 img = Take("plain");
+void ExpectFloorPlayerAndMoneyCounter(const Image8& img, const Layout& l) {
     ASSERT_EQ(img.width, 720);
     ASSERT_EQ(img.height, 1280);
-    const Layout l = Simulate(dir / "assets", {});
     for (const glm::vec3& s : l.floorScreen) {
         ASSERT_GT(s.z, 0.0f);
         const uint8_t* p = Pixel(img, s);
@@ -158,6 +159,16 @@ TEST_F(Shot, FloorTexturePlayerAndMoneyCounterAreWhereTheSceneSaysTheyAre) {
     // Just outside the panel the scene shows through.
     EXPECT_FALSE(golden(Pixel(img, {l.money.center().x, l.money.min.y - 8.0f})));
     EXPECT_FALSE(golden(Pixel(img, {l.money.max.x + 8.0f, l.money.center().y})));
+}
+
+TEST_F(Shot, FloorTexturePlayerAndMoneyCounterAreWhereTheSceneSaysTheyAre) {
+    ExpectFloorPlayerAndMoneyCounter(Take("plain"), Simulate(dir / "assets", {}));
+}
+
+// The floor gets its texture and the counter its digits when the scene starts: a shot at time 0 must
+// show the started scene, not the objects as the file left them.
+TEST_F(Shot, AShotAtTimeZeroShowsTheSceneAfterItsStartUp) {
+    ExpectFloorPlayerAndMoneyCounter(Take("start", {}, 0.0), Simulate(dir / "assets", {}, {}, 0.0));
 }
 
 TEST_F(Shot, TheSameRunGivesTheSamePixels) {

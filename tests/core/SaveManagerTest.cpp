@@ -87,9 +87,14 @@ TEST_F(SaveManagerTest, UpdateMoneyWithoutCounterOrEffectStillStores) {
     EXPECT_EQ(PlayerPrefs::GetString("Money"), "50");
 }
 
-TEST_F(SaveManagerTest, StoredMoneyThatIsNotACountReadsAsZeroWithAnError) {
-    const char* bad[] = {"",      "abc", "12abc", " 12", "12 ",
-                         "1,000", "1.5", "+-5",   "-",   "99999999999999999999"};
+TEST_F(SaveManagerTest, StoredMoneyThatIsNotACountOrBelowZeroReadsAsZeroWithAnError) {
+    // Money is never below 0: a negative count is as unreadable as text that is no count.
+    const char* bad[] = {"",      "abc",
+                         "12abc", " 12",
+                         "12 ",   "1,000",
+                         "1.5",   "+-5",
+                         "-",     "99999999999999999999",
+                         "-5",    "-9223372036854775808"};
     Director d = MakeDirector();
     Frame();
     for (const char* text : bad) {
@@ -98,6 +103,8 @@ TEST_F(SaveManagerTest, StoredMoneyThatIsNotACountReadsAsZeroWithAnError) {
         LogCapture log;
         EXPECT_EQ(d.save->MyMoney(), 0);
         EXPECT_TRUE(log.Contains("\"Money\"", LogLevel::Error)) << log.All();
+        d.save->UpdateMoneyText();
+        EXPECT_EQ(d.moneyText->text, "0");
 
         d.save->UpdateMoney(-1);
         EXPECT_EQ(PlayerPrefs::GetString("Money"), text) << "a refused spend leaves the text alone";

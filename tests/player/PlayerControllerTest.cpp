@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "PlayerTestSupport.h"
+#include "platform/core/Log.h"
 
 namespace cattery::test {
 namespace {
@@ -195,6 +198,69 @@ TEST_F(PlayerTest, PoseIsSavedEverySecondAndRestoredAtTheNextStart) {
     EXPECT_NEAR(pos.z, 2.0f, 1e-3f);
     EXPECT_NEAR(glm::dot(q.object->transform().forward(), glm::vec3(1, 0, 0)), 1.0f, 1e-5f);
     EXPECT_NEAR(q.object->transform().up().y, 1.0f, 1e-5f) << "no tilt";
+}
+
+struct SavedPoseCase {
+    const char* name;
+    // What the store holds for posx, posz, roty; absent keys are not written.
+    std::optional<float> x, z, heading;
+    // "posz" written as text instead of a float.
+    bool zAsText = false;
+};
+
+void PrintTo(const SavedPoseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnusableSavedPose : public PlayerTest, public ::testing::WithParamInterface<SavedPoseCase> {};
+
+// A pose that is no place in the shop is not restored (a blank screen on every start, saved back every
+// second): the player starts at the authored pose, the error is logged, and the store is mended.
+TEST_P(UnusableSavedPose, StartsAtTheAuthoredPoseAndSavesIt) {
+    const SavedPoseCase& c = GetParam();
+    if (c.x) PlayerPrefs::SetFloat("posx", *c.x);
+    if (c.zAsText) PlayerPrefs::SetString("posz", "3");
+    if (c.z) PlayerPrefs::SetFloat("posz", *c.z);
+    if (c.heading) PlayerPrefs::SetFloat("roty", *c.heading);
+    LogCapture log;
+    PlayerRig p = StagePlayer({1, 0, 2}, kStartHeading);
+    const glm::vec3 pos = p.object->transform().position();
+    EXPECT_NEAR(pos.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(pos.z, 2.0f, 1e-5f);
+    EXPECT_NEAR(glm::dot(p.object->transform().forward(), Heading(kStartHeading)), 1.0f, 1e-5f);
+    EXPECT_TRUE(log.Contains("the player's pose", LogLevel::Error)) << log.All();
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("posx"), 1.0f);
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("posz"), 2.0f);
+    EXPECT_NEAR(PlayerPrefs::GetFloat("roty"), kStartHeading, 1e-3f);
+    Steps(60);
+    EXPECT_TRUE(std::isfinite(PlayerPrefs::GetFloat("posx")) && std::isfinite(PlayerPrefs::GetFloat("posz")));
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableSavedPose,
+    ::testing::Values(SavedPoseCase{"NaNPosition", kNaN, 3.0f, 0.0f},
+                      SavedPoseCase{"NaNDepth", 3.0f, kNaN, 0.0f},
+                      SavedPoseCase{"InfinitePosition", kInf, 3.0f, 0.0f},
+                      SavedPoseCase{"NegativeInfiniteDepth", 3.0f, -kInf, 0.0f},
+                      SavedPoseCase{"NaNHeading", 3.0f, 3.0f, kNaN},
+                      SavedPoseCase{"InfiniteHeading", 3.0f, 3.0f, kInf},
+                      SavedPoseCase{"FarOutsideTheShop", 1e7f, 3.0f, 0.0f},
+                      SavedPoseCase{"JustPastTheBound", 3.0f, -1000.5f, 0.0f},
+                      SavedPoseCase{"DepthMissing", 3.0f, std::nullopt, 0.0f},
+                      SavedPoseCase{"DepthOfAnotherKind", 3.0f, std::nullopt, 0.0f, true}),
+    [](const ::testing::TestParamInfo<SavedPoseCase>& i) { return std::string(i.param.name); });
+
+TEST_F(PlayerTest, ASavedPoseAtTheBoundIsRestored) {
+    PlayerPrefs::SetFloat("posx", -1000.0f);
+    PlayerPrefs::SetFloat("posz", 1000.0f);
+    PlayerPrefs::SetFloat("roty", 720.0f);
+    LogCapture log;
+    PlayerRig p = StagePlayer({1, 0, 2}, kStartHeading);
+    EXPECT_EQ(p.object->transform().position(), glm::vec3(-1000.0f, 0.0f, 1000.0f));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u) << log.All();
 }
 
 // One scripted walk; each row is one step with the carrying flag and the stick, then the parameters.

@@ -1,10 +1,14 @@
-// Opening a save file. The file is first inspected through a read-only connection, so a file that
-// turns out not to be ours is moved aside byte for byte (a writable connection would roll back its
-// journal or checkpoint its WAL on close). Only then is the writable connection opened and handed
-// to the writer thread.
+// Opening a save file. A game first takes the save's lock (one writing process per save), then the
+// file is inspected through a read-only connection, so a file that turns out not to be ours is moved
+// aside byte for byte (a writable connection would roll back its journal or checkpoint its WAL on
+// close). Only then is the writable connection opened and handed to the writer thread. A reader
+// (`cattery save dump`) only inspects: no lock, nothing written, nothing moved.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -49,10 +53,12 @@ enum class Verdict { Fresh, Ours, Damaged };
 struct Inspection {
     Verdict verdict = Verdict::Fresh;
     std::string reason;
+    // For a file of ours: tables and other objects in it that are not the game's, kept as they are.
+    std::string others;
 };
 
 Inspection Damaged(std::string reason) {
-    return {Verdict::Damaged, std::move(reason)};
+    return {Verdict::Damaged, std::move(reason), {}};
 }
 
 fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
@@ -64,6 +70,97 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
 bool Occupied(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
+}
+
+void CheckRegularOrAbsent(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw std::runtime_error(fmt::format("the save path {} is not a regular file", path.string()));
+}
+
+// 0 when this process may create and write files in dir (or write the file), else the errno.
+int WriteError(const fs::path& path) {
+    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+bool Writable(const fs::path& path) {
+    return WriteError(path) == 0;
+}
+
+// The path as a file: URI's path, percent-encoded where the URI syntax would read it.
+std::string UriPath(const fs::path& path) {
+    const std::string p = fs::absolute(path).string();
+    std::string out;
+    for (const char c : p) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || std::strchr("/-._~", c))
+            out += c;
+        else
+            out += fmt::format("%{:02X}", u);
+    }
+    return out;
+}
+
+// The game writes beside the file (its log, the log's index, the lock), so the folder must be writable,
+// and so must the file and its companions where they exist. Says so before the file is inspected: a
+// file that cannot be written is no damaged file.
+void CheckWritable(const fs::path& path) {
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (const int err = WriteError(dir)) {
+        throw std::runtime_error(
+            fmt::format("cannot write the save file {}: its folder {} is not writable ({})", path.string(),
+                        dir.string(), std::strerror(err)));
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const fs::path file = WithSuffix(path, suffix);
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) continue;
+        if (const int err = WriteError(file)) {
+            throw std::runtime_error(fmt::format("cannot write the save file {}: {}{}", path.string(),
+                                                 *suffix ? file.string() + ": " : "", std::strerror(err)));
+        }
+    }
+}
+
+// Holds "<save>.lock" for as long as the returned descriptor stays open; the kernel drops the lock when
+// the process ends, however it ends. The file holds the holder's process id for the refusal message.
+// Returns -1 where the file system has no locks (the save is then unguarded, with a warning).
+int LockSave(const fs::path& path) {
+    const fs::path lockPath = WithSuffix(path, ".lock");
+    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const bool canWrite = fd >= 0;
+    if (fd < 0) fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error(fmt::format("cannot lock the save file {}: {}: {}", path.string(),
+                                             lockPath.string(), std::strerror(errno)));
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+            char text[32] = {};
+            const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+            close(fd);
+            const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+            const std::string who = pid <= 0                ? "another process"
+                                    : pid == long{getpid()} ? fmt::format("this process (pid {})", pid)
+                                                            : fmt::format("another process (pid {})", pid);
+            throw std::runtime_error(fmt::format(
+                "the save file {} is in use by {}: a game or `cattery save` is writing it; close that first",
+                path.string(), who));
+        }
+        close(fd);
+        Log::Warning("cannot lock the save file {} ({}); nothing stops a second game from writing it too",
+                     path.string(), std::strerror(err));
+        return -1;
+    }
+    if (canWrite) {
+        const std::string pid = fmt::format("{}\n", getpid());
+        if (ftruncate(fd, 0) != 0 ||
+            pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+            Log::Warning("cannot write the process id into {}: {}", lockPath.string(), std::strerror(errno));
+    }
+    return fd;
 }
 
 bool IsBusy(int rc) {
@@ -149,11 +246,7 @@ std::string ReadRow(sqlite3_stmt* stmt, std::string& key, PrefValue& value) {
 template <class Sink>
 Inspection Inspect(const fs::path& path, const PrefsOpenOptions& options, Sink&& sink) {
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    const bool exists = fs::exists(status);
-    if (exists && !fs::is_regular_file(status)) {
-        throw std::runtime_error(fmt::format("the save path {} is not a regular file", path.string()));
-    }
+    const bool exists = fs::exists(fs::status(path, ec));
     const uintmax_t size = exists ? fs::file_size(path, ec) : 0;
     const fs::path wal = WithSuffix(path, "-wal");
     const bool hasWal = fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) > 0;
@@ -182,6 +275,18 @@ Inspection Inspect(const fs::path& path, const PrefsOpenOptions& options, Sink&&
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY,
                              options.vfs.empty() ? nullptr : options.vfs.c_str());
     DbPtr db(raw);
+    // A reader in a folder it cannot write cannot make the WAL's index beside the file. With no WAL
+    // there the file holds everything and nobody is writing it (a writer keeps its WAL while open),
+    // so it can be read as it stands.
+    if (rc == SQLITE_OK && !Occupied(wal) &&
+        !Writable(path.parent_path().empty() ? "." : path.parent_path())) {
+        db.reset();
+        raw = nullptr;
+        rc = sqlite3_open_v2(("file:" + UriPath(path) + "?immutable=1").c_str(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             options.vfs.empty() ? nullptr : options.vfs.c_str());
+        db.reset(raw);
+    }
     if (rc != SQLITE_OK) {
         return Damaged(
             fmt::format("it cannot be opened: {}", raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
@@ -248,7 +353,9 @@ Inspection Inspect(const fs::path& path, const PrefsOpenOptions& options, Sink&&
                         "reads up to {})",
                         path.string(), userVersion, kUserVersion));
     }
-    if (!others.empty()) return Damaged(fmt::format("it holds objects that are not ours: {}", others));
+    // Ours, with someone else's tables beside ours: keep them, and read ours.
+    if (!hasTable)
+        return Damaged(fmt::format("it has no prefs table, only objects that are not ours: {}", others));
 
     std::string shape;
     rc = Query(raw, "PRAGMA table_info(prefs)", [&](sqlite3_stmt* s) {
@@ -272,7 +379,7 @@ Inspection Inspect(const fs::path& path, const PrefsOpenOptions& options, Sink&&
     });
     if (rc != SQLITE_OK) return failed(rc);
     if (!badRow.empty()) return Damaged(std::move(badRow));
-    return {Verdict::Ours, {}};
+    return {Verdict::Ours, {}, std::move(others)};
 }
 
 std::string UtcStamp() {
@@ -387,9 +494,17 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& path, const PrefsOp
                                                  path.parent_path().string(), path.string(), ec.message()));
         }
     }
+    CheckRegularOrAbsent(path);
+    CheckWritable(path);
+    store->lockFd_ = LockSave(path);
     const Inspection found = Inspect(path, options, [&](const std::string& key, const PrefValue& value) {
         store->entries_.emplace(key, Entry{value});
     });
+    if (!found.others.empty()) {
+        Log::Warning(
+            "the save file {} also holds objects that are not the game's ({}); they are left as they are",
+            path.string(), found.others);
+    }
     if (found.verdict == Verdict::Damaged) {
         store->entries_.clear();
         store->movedAside_ = MoveAside(path);
@@ -398,6 +513,25 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& path, const PrefsOp
     }
     DbPtr db = OpenWritable(path, options, found.verdict != Verdict::Ours);
     store->writer_ = std::make_unique<prefs_detail::PrefsWriter>(db.release(), path, options);
+    return store;
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::OpenReadOnly(const fs::path& path, const PrefsOpenOptions& options) {
+    if (!options.vfs.empty() && !sqlite3_vfs_find(options.vfs.c_str())) {
+        throw std::runtime_error(
+            fmt::format("cannot open the save file {}: no SQLite VFS named {}", path.string(), options.vfs));
+    }
+    CheckRegularOrAbsent(path);
+    std::unique_ptr<PrefsStore> store(new PrefsStore());
+    store->path_ = path;
+    const Inspection found = Inspect(path, options, [&](const std::string& key, const PrefValue& value) {
+        store->entries_.emplace(key, Entry{value});
+    });
+    if (found.verdict == Verdict::Damaged) {
+        throw std::runtime_error(fmt::format(
+            "the save file {} is damaged ({}); left as it is (the game moves it aside when it opens it)",
+            path.string(), found.reason));
+    }
     return store;
 }
 

@@ -48,6 +48,8 @@ PrefsStore::PrefsStore() = default;
 PrefsStore::~PrefsStore() {
     EndFrame();
     writer_.reset();
+    // Only once the last batch is on disk may another process take the save.
+    if (lockFd_ >= 0) close(lockFd_);
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::OpenMemory() {

@@ -36,13 +36,22 @@ struct PrefsOpenOptions {
 
 class PrefsStore {
 public:
-    // Opens or creates the save file, creating its folder. A damaged or foreign file is moved aside
-    // (to "<name>.damaged-<UTC time>", with its -wal/-shm/-journal companions) with a logged error,
-    // and the store starts empty. Throws std::runtime_error naming the path when the folder or a
-    // fresh file cannot be made, the file is locked by another process, or it was written by a newer
-    // version of the game.
+    // Opens or creates the save file for the game, creating its folder, and holds the save's lock
+    // ("<name>.lock" beside it) until the store is destroyed or the process ends: one writing process
+    // per save. A damaged or foreign file is moved aside (to "<name>.damaged-<UTC time>", with its
+    // -wal/-shm/-journal companions) with a logged error, and the store starts empty; a file of ours
+    // that also holds other tables keeps them, with a warning. Throws std::runtime_error naming the
+    // path when the folder or a fresh file cannot be made, the folder or the file cannot be written
+    // (saying why), another process holds the save (naming its process id), or the file was written
+    // by a newer version of the game.
     static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& path,
                                             const PrefsOpenOptions& options = {});
+    // Reads the save file and writes nothing: no lock, no writer, nothing created or moved aside, so
+    // it may run while a game holds the save. A missing or empty file reads as an empty store. Throws
+    // std::runtime_error naming the path when the file is damaged, foreign, unreadable or newer.
+    // Sets on the returned store stay in memory.
+    static std::unique_ptr<PrefsStore> OpenReadOnly(const std::filesystem::path& path,
+                                                    const PrefsOpenOptions& options = {});
     // Same semantics with nothing on disk.
     static std::unique_ptr<PrefsStore> OpenMemory();
     // $XDG_DATA_HOME/cattery/save.db when XDG_DATA_HOME is absolute, else ~/.local/share/cattery/save.db.
@@ -119,6 +128,8 @@ private:
     uint64_t lastSeq_ = 0;
     std::unique_ptr<prefs_detail::PrefsWriter> writer_;
     std::function<void(uint64_t)> memoryListener_;
+    // The save's lock file, held open while the store lives; -1 for none.
+    int lockFd_ = -1;
 };
 
 }  // namespace cattery

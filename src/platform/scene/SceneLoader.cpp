@@ -68,18 +68,97 @@ struct LoadingGuard {
     LoadingGuard& operator=(const LoadingGuard&) = delete;
 };
 
+// How deep a file may nest: far beyond any real scene, and shallow enough for every step that recurses
+// through the parsed value to stay well within the stack. That includes the parser itself: an
+// ordered object that grows copies its earlier members, and a copy recurses once per level. Objects
+// count from the top-level ones (a template's root) at 1; a value counts a level for each list or
+// object in it, so 3 is 0 levels and [[3]] is 2.
+constexpr int kMaxObjectDepth = 256;
+constexpr int kMaxValueDepth = 64;
+// Larger files are not scenes; reading one whole would only exhaust memory.
+constexpr uintmax_t kMaxFileBytes = uintmax_t{64} << 20;
+
+size_t Utf8Boundary(const std::string& s, size_t n) {
+    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+// Appends v's compact JSON, as dump would write it, but stops once out holds more than max characters.
+// Never serialises a value whole: dump recurses once per level and a deep value overflows the stack.
+// Each level adds at least one character, so the recursion ends within max levels.
+void Excerpt(const Json& v, std::string& out, size_t max) {
+    auto text = [&](const std::string& s) {
+        if (s.size() <= max) {
+            out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+            return;
+        }
+        // Enough of a long string to fill the excerpt; the cut lands past what is shown.
+        out +=
+            Json(s.substr(0, Utf8Boundary(s, max + 1))).dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    if (v.is_array()) {
+        out += '[';
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (out.size() > max) return;
+            if (i > 0) out += ',';
+            Excerpt(v[i], out, max);
+        }
+        out += ']';
+    } else if (v.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& el : v.items()) {
+            if (out.size() > max) return;
+            if (!first) out += ',';
+            first = false;
+            text(el.key());
+            out += ':';
+            Excerpt(el.value(), out, max);
+        }
+        out += '}';
+    } else if (v.is_string()) {
+        text(v.get_ref<const std::string&>());
+    } else {
+        out += v.dump();
+    }
+}
+
 // A short rendering of a value for messages, cut at a UTF-8 boundary.
 std::string Brief(const Json& v) {
-    std::string s = v.dump(-1, ' ', false, Json::error_handler_t::replace);
     constexpr size_t kMax = 48;
+    std::string s;
+    Excerpt(v, s, kMax);
     if (s.size() > kMax) {
-        size_t n = kMax - 3;
-        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-            --n;
-        s.resize(n);
+        s.resize(Utf8Boundary(s, kMax - 3));
         s += "...";
     }
     return s;
+}
+
+// Levels of the object tree under root, root included; a loop, since copies are as deep as their file.
+int TreeHeight(const SceneObject& root) {
+    int height = 0;
+    std::vector<std::pair<const Transform*, int>> stack{{&root.transform(), 1}};
+    while (!stack.empty()) {
+        auto [t, level] = stack.back();
+        stack.pop_back();
+        height = std::max(height, level);
+        for (const Transform* c : t->children())
+            stack.push_back({c, level + 1});
+    }
+    return height;
+}
+
+// A long object path with its middle left out, for the nesting message.
+std::string ShortPath(const std::string& path) {
+    constexpr size_t kKept = 3;
+    std::vector<size_t> slashes;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (path[i] == '/') slashes.push_back(i);
+    if (slashes.size() < 2 * kKept + 1) return path;
+    return fmt::format("{}/.../{} ({} levels)", path.substr(0, slashes[kKept - 1]),
+                       path.substr(slashes[slashes.size() - kKept] + 1), slashes.size() + 1);
 }
 
 const char* Expected(FieldKind k) {
@@ -142,16 +221,21 @@ bool ParseHexColor(const std::string& s, Color& out) {
 }
 
 std::string ReadFile(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::is_directory(status))
+        throw SceneLoadError(fmt::format("{}: is a folder, not a file", file.string()));
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw SceneLoadError(fmt::format("{}: is not a regular file", file.string()));
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneLoadError(fmt::format("{}: cannot open the file", file.string()));
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size > 0) {
-        text.resize(static_cast<size_t>(size));
-        in.seekg(0);
-        in.read(text.data(), size);
-    }
+    const uintmax_t size = fs::file_size(file, ec);
+    if (ec) throw SceneLoadError(fmt::format("{}: cannot read the file: {}", file.string(), ec.message()));
+    if (size > kMaxFileBytes)
+        throw SceneLoadError(fmt::format("{}: the file is {} bytes; scene and template files are at most {}",
+                                         file.string(), size, kMaxFileBytes));
+    std::string text(static_cast<size_t>(size), '\0');
+    if (size > 0) in.read(text.data(), static_cast<std::streamsize>(size));
     if (!in) throw SceneLoadError(fmt::format("{}: cannot read the file", file.string()));
     return text;
 }
@@ -168,6 +252,219 @@ std::string TypeLabel(const char* name) {
     return s;
 }
 
+// Builds the document from the parser's events, as the library's own document builder does, and
+// refuses nesting past the limits as it goes: before anything recurses through a deep value (the
+// message excerpts, the object builder, and the parser itself, whose ordered objects copy their
+// members, a level per recursion, as they grow). The refusal names the place in the file's terms
+// (object path, component, field) as far as the text has shown them. Parse errors come here too,
+// with the position the library leaves out of its number overflow message.
+class CheckedDocument {
+public:
+    using Number = Json::number_integer_t;
+    using Unsigned = Json::number_unsigned_t;
+    using Float = Json::number_float_t;
+
+    CheckedDocument(Json& root, std::string_view text, bool isTemplate)
+        : root_(root), text_(text), template_(isTemplate) {
+        frames_.reserve(32);
+    }
+
+    // Why the parse stopped; empty when it did not.
+    const std::string& error() const { return error_; }
+
+    bool null() { return Value(nullptr); }
+    bool boolean(bool v) { return Value(v); }
+    bool number_integer(Number v) { return Value(v); }
+    bool number_unsigned(Unsigned v) { return Value(v); }
+    bool number_float(Float v, const std::string&) { return Value(v); }
+    bool binary(Json::binary_t& v) { return Value(std::move(v)); }
+    // Copied, not moved: the string is the parser's buffer, which keeps its capacity for the next one.
+    bool string(std::string& v) {
+        if (!frames_.empty()) {
+            Frame& f = frames_.back();
+            if ((f.role == Role::Object && *f.key == "name") ||
+                (f.role == Role::Component && *f.key == "type"))
+                f.name = v;
+        }
+        return Value(v);
+    }
+    bool key(std::string& k) {
+        Frame& f = frames_.back();
+        // A repeated key keeps its place and takes the later value, as the library's builder does.
+        auto [it, added] = f.value->get_ref<Json::object_t&>().emplace(k, Json());
+        f.key = &it->first;
+        slot_ = &it->second;
+        return true;
+    }
+    bool start_object(std::size_t) { return Open(true); }
+    bool start_array(std::size_t) { return Open(false); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool parse_error(std::size_t position, const std::string& token, const Json::exception& e) {
+        if (e.id == 406) {
+            // A number beyond a double; the position is just past it.
+            const size_t start = position >= token.size() ? position - token.size() : 0;
+            std::string shown = token.substr(0, 32);
+            if (token.size() > shown.size()) shown += "...";
+            error_ = fmt::format("{}: the number {} is out of range (beyond ±{:g})", Location(start), shown,
+                                 DBL_MAX);
+            return false;
+        }
+        // The library says "[json.exception.parse_error.101] parse error at line L, column C: ...".
+        std::string_view what = e.what();
+        const size_t at = what.find("at line ");
+        error_ = fmt::format("malformed JSON {}", at == std::string_view::npos ? what : what.substr(at));
+        return false;
+    }
+
+private:
+    enum class Role { Root, ObjectList, Object, ComponentList, Component, Value };
+    static inline const std::string kNoKey;
+    struct Frame {
+        Json* value = nullptr;
+        Role role = Role::Value;
+        size_t index = 0;  // elements so far in a list
+        // The member being read in an object; points into the object, which only grows (and moves its
+        // members) at its next key.
+        const std::string* key = &kNoKey;
+        std::string name;     // "name" of an object, "type" of a component; empty until seen
+        int objectLevel = 0;  // levels of objects up to and including this frame's
+        int valueLevel = 0;   // levels inside a value, this frame's included
+    };
+
+    // Where a new value goes: the top level, the end of the open list, or the member just keyed.
+    template <class V>
+    Json* Place(V&& v) {
+        if (frames_.empty()) {
+            root_ = Json(std::forward<V>(v));
+            return &root_;
+        }
+        Frame& f = frames_.back();
+        if (f.value->is_array()) {
+            ++f.index;
+            f.value->get_ref<Json::array_t&>().emplace_back(std::forward<V>(v));
+            return &f.value->get_ref<Json::array_t&>().back();
+        }
+        *slot_ = Json(std::forward<V>(v));
+        return slot_;
+    }
+
+    template <class V>
+    bool Value(V&& v) {
+        Place(std::forward<V>(v));
+        return true;
+    }
+
+    bool Open(bool object) {
+        Role role = Role::Value;
+        int objectLevel = 0;
+        int valueLevel = 0;
+        if (frames_.empty()) {
+            if (object)
+                role = template_ ? Role::Object : Role::Root;
+            else
+                valueLevel = 1;
+        } else {
+            const Frame& up = frames_.back();
+            const bool inObject = up.value->is_object();
+            objectLevel = up.objectLevel;
+            if (up.role == Role::Root && !object && inObject && *up.key == "objects") {
+                role = Role::ObjectList;
+            } else if (up.role == Role::ObjectList && object) {
+                role = Role::Object;
+            } else if (up.role == Role::Object && !object && *up.key == "children") {
+                role = Role::ObjectList;
+            } else if (up.role == Role::Object && !object && *up.key == "components") {
+                role = Role::ComponentList;
+            } else if (up.role == Role::ComponentList && object) {
+                role = Role::Component;
+            } else {
+                valueLevel = up.valueLevel + 1;
+            }
+        }
+        if (role == Role::Object) ++objectLevel;
+        Json* value = Place(object ? Json::value_t::object : Json::value_t::array);
+        Frame& f = frames_.emplace_back();
+        f.value = value;
+        f.role = role;
+        f.objectLevel = objectLevel;
+        f.valueLevel = valueLevel;
+        if (objectLevel > kMaxObjectDepth) {
+            error_ = fmt::format("{}, key \"children\": objects nest deeper than {} levels",
+                                 ObjectAt(frames_.size() - 3), kMaxObjectDepth);
+            return false;
+        }
+        if (valueLevel > kMaxValueDepth) {
+            error_ = ValueTooDeep();
+            return false;
+        }
+        return true;
+    }
+
+    bool Close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    // The value being read nests too deep: name its field, or its key on an object.
+    std::string ValueTooDeep() const {
+        const std::string reason = fmt::format("the value nests deeper than {} levels", kMaxValueDepth);
+        size_t i = 0;
+        while (frames_[i].valueLevel == 0)
+            ++i;
+        if (i == 0) return fmt::format("the top-level value nests deeper than {} levels", kMaxValueDepth);
+        const Frame& up = frames_[i - 1];
+        if (up.role == Role::Component) {
+            const std::string component =
+                up.name.empty() ? fmt::format("components[{}]", frames_[i - 2].index - 1) : up.name;
+            return fmt::format("{}, component \"{}\", field \"{}\": {}", ObjectAt(i - 3), component, *up.key,
+                               reason);
+        }
+        if (up.role == Role::Object)
+            return fmt::format("{}, key \"{}\": {}", ObjectAt(i - 1), *up.key, reason);
+        if (up.value->is_object()) return fmt::format("key \"{}\": {}", *up.key, reason);
+        return reason;
+    }
+
+    // "object \"A/B\"" for the object frame at `at`, by the names seen so far; like the builder's
+    // messages, an object whose name comes later in the text is its list index.
+    std::string ObjectAt(size_t at) const {
+        std::string path;
+        for (size_t i = 0; i <= at; ++i) {
+            const Frame& f = frames_[i];
+            if (f.role != Role::Object) continue;
+            std::string step;
+            if (!f.name.empty()) {
+                step = f.name;
+            } else if (i == 0) {
+                step = "the root object";
+            } else {
+                step = fmt::format("{}[{}]", f.objectLevel == 1 ? "objects" : "children",
+                                   frames_[i - 1].index - 1);
+            }
+            path += path.empty() ? step : "/" + step;
+        }
+        return fmt::format("object \"{}\"", ShortPath(path));
+    }
+
+    std::string Location(size_t offset) const {
+        const std::string_view before = text_.substr(0, std::min(offset, text_.size()));
+        const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+        const size_t lineStart = before.rfind('\n');
+        const size_t column =
+            lineStart == std::string_view::npos ? before.size() + 1 : before.size() - lineStart;
+        return fmt::format("line {}, column {}", line, column);
+    }
+
+    Json& root_;
+    std::string_view text_;
+    bool template_;
+    std::vector<Frame> frames_;
+    Json* slot_ = nullptr;
+    std::string error_;
+};
+
 constexpr std::string_view kPlacementKeys[] = {"tag", "layer", "active", "position", "rotation", "scale"};
 
 }  // namespace
@@ -178,14 +475,8 @@ public:
         : file_(std::move(file)), scene_(scene), template_(isTemplate) {}
 
     void Parse(std::string_view text) {
-        try {
-            doc_ = Json::parse(text.begin(), text.end());
-        } catch (const Json::parse_error& e) {
-            // The library says "[json.exception.parse_error.101] parse error at line L, column C: ...".
-            std::string_view what = e.what();
-            const size_t at = what.find("at line ");
-            Fail(fmt::format("malformed JSON {}", at == std::string_view::npos ? what : what.substr(at)));
-        }
+        CheckedDocument document(doc_, text, template_);
+        if (!Json::sax_parse(text.begin(), text.end(), &document)) Fail(document.error());
     }
 
     void BuildScene() {
@@ -207,14 +498,14 @@ public:
         }
         if (objects)
             for (size_t i = 0; i < objects->size(); ++i)
-                BuildObject((*objects)[i], nullptr, -1, i);
+                BuildObject((*objects)[i], nullptr, -1, i, 1);
         MarkAmbiguous();
     }
 
     SceneObject* BuildTemplate() {
         if (!doc_.is_object())
             Fail(fmt::format("a template file is one object {{ \"name\": ... }}, got {}", Brief(doc_)));
-        BuildObject(doc_, nullptr, -1, 0);
+        BuildObject(doc_, nullptr, -1, 0, 1);
         MarkAmbiguous();
         return roots_.front();
     }
@@ -316,12 +607,13 @@ private:
         return fmt::format("object \"{}/children[{}]\"", parent->Path(), index);
     }
 
-    void BuildObject(const Json& j, SceneObject* parent, int parentNode, size_t index) {
+    // level: 1 for a top-level object or a template's root.
+    void BuildObject(const Json& j, SceneObject* parent, int parentNode, size_t index, int level) {
         if (!j.is_object())
             Fail(fmt::format("{}: expected an object {{ \"name\": ... }}, got {}", Unnamed(parent, index),
                              Brief(j)));
         if (j.contains("template")) {
-            BuildInstance(j, parent, parentNode, index);
+            BuildInstance(j, parent, parentNode, index, level);
             return;
         }
         auto name = j.find("name");
@@ -359,11 +651,11 @@ private:
                 Fail(Where{o, nullptr, "children", false, {}},
                      fmt::format("expected a list, got {}", Brief(*children)));
             for (size_t i = 0; i < children->size(); ++i)
-                BuildObject((*children)[i], o, node, i);
+                BuildObject((*children)[i], o, node, i, level + 1);
         }
     }
 
-    void BuildInstance(const Json& j, SceneObject* parent, int parentNode, size_t index) {
+    void BuildInstance(const Json& j, SceneObject* parent, int parentNode, size_t index, int level) {
         const Json& path = j["template"];
         auto name = j.find("name");
         if (name != j.end() && !ValidName(*name))
@@ -388,6 +680,13 @@ private:
                 Fail(fmt::format("{}: unknown key \"{}\"", at, key));
         }
         std::shared_ptr<Template> t = ChildTemplate(path.get_ref<const std::string&>(), at);
+        // Each template file was held to the limit on its own; stacked, they must be too.
+        if (const int height = TreeHeight(*t->root); level - 1 + height > kMaxObjectDepth)
+            Fail(fmt::format(
+                "{}: template \"{}\" is {} levels deep; at level {} its objects would nest deeper "
+                "than {} levels",
+                parent ? fmt::format("object \"{}\", key \"children\"", ShortPath(parent->Path())) : at,
+                path.get_ref<const std::string&>(), height, level, kMaxObjectDepth));
 
         std::vector<SceneObject*> made;
         CloneStaged(scene_, *t->root, parent ? &parent->transform() : nullptr, made);

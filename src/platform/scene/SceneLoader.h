@@ -10,6 +10,8 @@
 // Reference paths ({ "ref": "a/b" }, event targets) resolve inside the file: from the top level in a scene
 // file, from the root ("" or "." is the root) in a template file. Bad data fails the whole file with one
 // message naming the file, the object path and the field; nothing of a failed file stays in the scene.
+// Objects nest at most 256 levels (template copies included) and a field's value at most 64 lists or
+// objects; deeper files, numbers beyond a double and files over 64 MiB are refused the same way.
 #include <filesystem>
 #include <memory>
 #include <stdexcept>

@@ -1,16 +1,17 @@
 // Kills a writing game process at random moments and checks the save it leaves: intact, holding
-// every batch the child saw committed, and losing only the last few frames.
+// every batch the child saw committed, and each batch whole or not at all. Nothing here depends on
+// the machine's speed: the child is paced by its writer's commits, not by a clock.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <set>
-#include <thread>
 
 #include "PrefsTestSupport.h"
 #include "platform/core/Log.h"
@@ -28,8 +29,11 @@ void Report(int fd, const std::string& line) {
     [[maybe_unused]] const ssize_t n = write(fd, line.data(), line.size());
 }
 
-// The child: the game's frame loop at 500 frames a second (four times the game's rate; the loss
-// bound only means something against a frame clock), continuing from whatever frame survived.
+// Batches the child lets wait for their commit before it runs its next frame.
+constexpr uint64_t kInFlight = 8;
+
+// The child: the game's frame loop, continuing from whatever frame survived. It runs as fast as its
+// writer commits, a few batches ahead, so the kills land while batches are queued and being committed.
 [[noreturn]] void RunChild(const fs::path& path, int fd) {
     try {
         Log::SetQuiet(true);
@@ -37,10 +41,21 @@ void Report(int fd, const std::string& line) {
         options.checkpointEveryCommits = 16;  // so that kills land in checkpoints too
         auto store = PrefsStore::Open(path, options);
         if (!store->MovedAside().empty()) _exit(3);
-        store->SetCommitListener([fd](uint64_t seq) { Report(fd, fmt::format("C {}\n", seq)); });
+        std::mutex mutex;
+        std::condition_variable committedChanged;
+        uint64_t committed = 0;
+        // The report goes out before the main thread can learn of the commit, so the parent reads a
+        // commit before any frame that waited for it.
+        store->SetCommitListener([&](uint64_t seq) {
+            Report(fd, fmt::format("C {}\n", seq));
+            {
+                std::lock_guard lock(mutex);
+                committed = seq;
+            }
+            committedChanged.notify_one();
+        });
         int frame = store->GetInt("frame");
         Report(fd, fmt::format("O {}\n", frame));
-        auto next = std::chrono::steady_clock::now();
         for (int n = 0; n < 100000; ++n) {
             ++frame;
             store->SetInt("frame", frame);
@@ -51,8 +66,8 @@ void Report(int fd, const std::string& line) {
                 store->SetString("blob", std::string(6000, static_cast<char>('a' + frame % 26)));
             const uint64_t seq = store->EndFrame();
             Report(fd, fmt::format("F {} {}\n", frame, seq));
-            next += std::chrono::milliseconds(2);
-            std::this_thread::sleep_until(next);
+            std::unique_lock lock(mutex);
+            committedChanged.wait(lock, [&] { return committed + kInFlight >= seq; });
         }
     } catch (...) {
         _exit(2);
@@ -94,13 +109,12 @@ void Parse(const std::string& line, Round& round) {
     }
 }
 
-TEST(PrefsCrashTest, KilledWriterLosesOnlyTheLastFramesAndNeverTearsTheStore) {
+TEST(PrefsCrashTest, KilledWriterKeepsEveryCommittedBatchAndNeverTearsTheStore) {
     TempDir dir;
     const fs::path path = dir / "save.db";
     const unsigned seed = 20240601;
     std::mt19937 rng(seed);
     constexpr int kRounds = 15;
-    constexpr int kMaxLoss = 64;
     int worstLoss = 0;
     int totalCommitted = 0;
 
@@ -171,9 +185,7 @@ TEST(PrefsCrashTest, KilledWriterLosesOnlyTheLastFramesAndNeverTearsTheStore) {
             EXPECT_EQ(*frames.begin(), 1);
             EXPECT_EQ(*frames.rbegin(), frame);
         }
-        const int loss = round.lastSubmitted - round.lastCommitted;
-        EXPECT_LE(loss, kMaxLoss);
-        worstLoss = std::max(worstLoss, loss);
+        worstLoss = std::max(worstLoss, round.lastSubmitted - round.lastCommitted);
         totalCommitted = frame;
     }
 

@@ -82,12 +82,12 @@ const DamageCase kDamageCases[] = {
          RawDb(path).Exec("PRAGMA application_id=305419896");
      },
      "application_id 0x12345678"},
-    {"OursWithAnExtraTable",
+    {"OursWithAnotherTableInsteadOfOurs",
      [](const fs::path& path) {
          MakeOurs(path);
-         RawDb(path).Exec("CREATE TABLE cheats(x)");
+         RawDb(path).Exec("DROP TABLE prefs; CREATE TABLE cheats(x)");
      },
-     "not ours: table cheats"},
+     "no prefs table, only objects that are not ours: table cheats"},
     {"WrongShape",
      [](const fs::path& path) {
          MakeOurs(path);
@@ -187,6 +187,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrefsDamagedFileTest, testing::ValuesIn(kDamageC
                          [](const testing::TestParamInfo<DamageCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Only what cannot be read moves aside: our table beside someone else's is read, and both stay.
+TEST(PrefsForeignObjectsTest, OursWithAnExtraTableIsKeptWhole) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    MakeOurs(path);
+    RawDb(path).Exec("CREATE TABLE cheats(x); INSERT INTO cheats VALUES('infinite money');");
+    {
+        LogCapture log;
+        auto store = PrefsStore::Open(path);
+        EXPECT_TRUE(store->MovedAside().empty());
+        EXPECT_EQ(store->Size(), 2000u);
+        EXPECT_EQ(store->GetString("key7"), "value 7 喵");
+        EXPECT_EQ(log.Count(LogLevel::Error), 0u) << log.All();
+        EXPECT_TRUE(log.Contains("table cheats", LogLevel::Warning)) << log.All();
+        store->SetString("after", "still ours");
+    }
+    RawDb db(path, SQLITE_OPEN_READONLY);
+    EXPECT_EQ(db.Column("SELECT x FROM cheats"), "infinite money");
+    EXPECT_EQ(db.Column("SELECT value FROM prefs WHERE key = 'after'"), "still ours");
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+}
 
 std::string Stamp(std::time_t t) {
     std::tm utc{};

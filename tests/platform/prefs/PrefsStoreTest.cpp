@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -388,52 +389,189 @@ TEST(PrefsStoreTest, DefaultPathFollowsXdgDataHomeOnlyWhenAbsolute) {
     }
 }
 
+// A save of ours holding one key, closed cleanly.
+fs::path MakeSave(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    PrefsStore::Open(path)->SetInt("kept", 1);
+    return path;
+}
+
+// Lets an unprivileged child (see AsUnprivileged) into the test's folder.
+void OpenToAll(const fs::path& dir, fs::perms perms = fs::perms::all) {
+    fs::permissions(dir, perms);
+}
+
+// Every file name in the folder.
+std::vector<std::string> Listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        names.push_back(fs::relative(entry.path(), dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Nothing moved aside and nothing deleted: every name is still there and none is a damaged file's.
+// SQLite's scratch files and the lock may appear.
+void ExpectNothingLost(const std::vector<std::string>& before, const fs::path& dir) {
+    const std::vector<std::string> after = Listing(dir);
+    for (const std::string& name : before)
+        EXPECT_TRUE(std::binary_search(after.begin(), after.end(), name)) << name << " is gone";
+    for (const std::string& name : after)
+        EXPECT_EQ(name.find("damaged"), std::string::npos) << name;
+}
+
 TEST(PrefsStoreTest, OpenFailsLoudlyWithoutTouchingTheFile) {
     struct Case {
         const char* name;
-        // Prepares the folder; returns the save path to open.
-        std::function<fs::path(const fs::path& dir)> setup;
-        const char* message;
+        // Prepares the folder; returns the save path to open. May leave a process holding the save.
+        std::function<fs::path(const fs::path& dir, std::unique_ptr<test::SaveHolder>& holder)> setup;
+        // Parts of the message; "{pid}" stands for the holder's process id.
+        std::vector<std::string> message;
+        // Opened by a user without privileges (file permissions bind only such a user).
+        bool unprivileged = false;
     };
     const Case cases[] = {
         {"folder blocked by a file",
-         [](const fs::path& dir) {
+         [](const fs::path& dir, auto&) {
              test::WriteBytes(dir / "blocker", "x");
              return dir / "blocker" / "sub" / "save.db";
          },
-         "cannot create the folder"},
+         {"cannot create the folder"}},
         {"path is a folder",
-         [](const fs::path& dir) {
+         [](const fs::path& dir, auto&) {
              fs::create_directory(dir / "save.db");
              return dir / "save.db";
          },
-         "not a regular file"},
+         {"not a regular file"}},
         {"written by a newer version",
-         [](const fs::path& dir) {
+         [](const fs::path& dir, auto&) {
              { PrefsStore::Open(dir / "save.db")->SetInt("kept", 1); }
              RawDb(dir / "save.db").Exec("PRAGMA user_version=99");
              return dir / "save.db";
          },
-         "newer version"},
+         {"newer version"}},
+        // A valid save where it cannot be written is no damaged save.
+        {"save in a read-only folder",
+         [](const fs::path& dir, auto&) {
+             const fs::path path = MakeSave(dir / "ro" / "save.db");
+             OpenToAll(dir);
+             OpenToAll(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+             return path;
+         },
+         {"cannot write the save file", "/ro is not writable (Permission denied)"},
+         true},
+        {"read-only save file",
+         [](const fs::path& dir, auto&) {
+             const fs::path path = MakeSave(dir / "rw" / "save.db");
+             OpenToAll(dir);
+             OpenToAll(dir / "rw");
+             fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return path;
+         },
+         {"cannot write the save file", "Permission denied"},
+         true},
+        {"save held by another game",
+         [](const fs::path& dir, std::unique_ptr<test::SaveHolder>& holder) {
+             const fs::path path = MakeSave(dir / "save.db");
+             holder = std::make_unique<test::SaveHolder>(path);
+             return path;
+         },
+         {"is in use by another process (pid {pid})"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path path = c.setup(dir.Path());
+        std::unique_ptr<test::SaveHolder> holder;
+        const fs::path path = c.setup(dir.Path(), holder);
         const std::string before = fs::is_regular_file(path) ? test::ReadBytes(path) : "";
-        try {
-            PrefsStore::Open(path);
-            ADD_FAILURE() << "opened";
-        } catch (const std::runtime_error& e) {
-            EXPECT_THAT(e.what(), testing::HasSubstr(path.string()));
-            EXPECT_THAT(e.what(), testing::HasSubstr(c.message));
+        const std::vector<std::string> listing = Listing(dir.Path());
+        auto attempt = [&]() -> std::string {
+            try {
+                PrefsStore::Open(path);
+                return "opened";
+            } catch (const std::runtime_error& e) {
+                return e.what();
+            }
+        };
+        const std::string message = c.unprivileged ? test::AsUnprivileged(attempt) : attempt();
+        EXPECT_THAT(message, testing::HasSubstr(path.string()));
+        for (std::string part : c.message) {
+            if (const size_t at = part.find("{pid}"); at != std::string::npos)
+                part.replace(at, 5, std::to_string(holder ? holder->pid() : 0));
+            EXPECT_THAT(message, testing::HasSubstr(part));
         }
         if (fs::is_regular_file(path)) {
             EXPECT_EQ(test::ReadBytes(path), before);
         }
-        for (const auto& entry : fs::directory_iterator(dir.Path()))
-            EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+        ExpectNothingLost(listing, dir.Path());
     }
+}
+
+TEST(PrefsStoreTest, ReadersReadWhatTheGameCannotWriteAndWriteNothing) {
+    TempDir dir;
+    OpenToAll(dir.Path());
+    const fs::path held = MakeSave(dir / "held" / "save.db");
+    const fs::path readOnly = MakeSave(dir / "ro" / "save.db");
+    OpenToAll(dir / "held");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    const fs::path damaged = dir / "broken" / "save.db";
+    fs::create_directories(damaged.parent_path());
+    test::WriteBytes(damaged, "not a database at all");
+    const fs::path missing = dir / "missing" / "save.db";
+    test::SaveHolder holder(held);
+    ASSERT_TRUE(holder.ready());
+    const std::vector<std::string> listing = Listing(dir.Path());
+
+    auto read = [](const fs::path& path) -> std::string {
+        try {
+            auto store = PrefsStore::OpenReadOnly(path);
+            return store->DumpJson();
+        } catch (const std::runtime_error& e) {
+            return std::string("error: ") + e.what();
+        }
+    };
+    EXPECT_THAT(read(held), testing::HasSubstr("\"holder\""))
+        << "reads while a game writes, up to its last commit";
+    EXPECT_THAT(test::AsUnprivileged([&] { return read(readOnly); }), testing::HasSubstr("\"kept\""));
+    EXPECT_THAT(read(damaged),
+                testing::AllOf(testing::HasSubstr(damaged.string()), testing::HasSubstr("damaged"),
+                               testing::HasSubstr("left as it is")));
+    EXPECT_EQ(read(missing), "{}");
+    EXPECT_EQ(test::ReadBytes(damaged), "not a database at all");
+    ExpectNothingLost(listing, dir.Path());
+    EXPECT_FALSE(fs::exists(missing.parent_path())) << "a reader makes no folder";
+}
+
+TEST(PrefsStoreTest, AKilledGameLeavesItsSaveUsable) {
+    TempDir dir;
+    const fs::path path = MakeSave(dir / "save.db");
+    test::SaveHolder holder(path);
+    ASSERT_TRUE(holder.ready());
+    EXPECT_THROW(PrefsStore::Open(path), std::runtime_error);
+    holder.Kill();
+    LogCapture log;
+    auto store = PrefsStore::Open(path);
+    EXPECT_TRUE(store->MovedAside().empty());
+    EXPECT_EQ(store->GetInt("kept"), 1);
+    EXPECT_EQ(store->GetString("holder"), "was here") << "the holder's committed write survives its kill";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u) << log.All();
+}
+
+TEST(PrefsStoreTest, OneSaveOpenTwiceInOneProcessIsRefusedToo) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    auto first = PrefsStore::Open(path);
+    try {
+        PrefsStore::Open(path);
+        ADD_FAILURE() << "opened twice";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), testing::HasSubstr(fmt::format("in use by this process (pid {})", getpid())));
+    }
+    first.reset();
+    EXPECT_NO_THROW(PrefsStore::Open(path)) << "closing the store releases the save";
 }
 
 TEST(PrefsStoreTest, AFileLockedByAnotherProcessIsNotMovedAside) {

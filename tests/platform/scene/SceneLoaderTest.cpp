@@ -307,6 +307,25 @@ std::string Shop(const char* components, const char* extraChildren) {
            extraChildren + " ] } ] }";
 }
 
+std::string Repeat(std::string_view s, int n) {
+    std::string out;
+    out.reserve(s.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// A value nested `levels` lists deep around 1.
+std::string NestedArrays(int levels) {
+    return Repeat("[", levels) + "1" + Repeat("]", levels);
+}
+
+// A scene whose first object has children `levels` deep in all (each named "A"), the last holding `inner`.
+std::string NestedObjects(int levels, const std::string& inner = R"("name": "A")") {
+    return R"({ "objects": [ )" + Repeat(R"({ "name": "A", "children": [ )", levels - 1) + "{ " + inner +
+           " }" + Repeat(" ] }", levels - 1) + " ] }";
+}
+
 const BadCase kBadCases[] = {
     {"MalformedJson", "bad_syntax.json", "", {"bad_syntax.json: malformed JSON at line 4, column 5"}},
     {"TopLevelNotAnObject", nullptr, "[1, 2]", {"inline.json: a scene file is"}},
@@ -453,7 +472,70 @@ const BadCase kBadCases[] = {
                "spot": { "ref": "Shop/lamp/nose" } })",
           R"(, { "template": "templates/lamp", "name": "lamp" })"),
      {"field \"spot\": reference \"Shop/lamp/nose\": no object at this path"}},
+    // Deep nesting: refused with the place named, before anything recurses through it (formatting the
+    // value for the message, building the objects).
+    {"ArraysNestedDeepForAFloat",
+     nullptr,
+     Shop((R"({ "type": "LoaderKinds", "speed": )" + NestedArrays(70000) + " }").c_str(), ""),
+     {"inline.json: object \"Shop\", component \"LoaderKinds\", field \"speed\": the value nests deeper "
+      "than 64 levels"}},
+    {"ArraysNestedDeepForAList",
+     nullptr,
+     Shop((R"({ "type": "LoaderKinds", "grid": )" + NestedArrays(65) + " }").c_str(), ""),
+     {"field \"grid\": the value nests deeper than 64 levels"}},
+    {"ArraysNestedDeepAtTheTop",
+     nullptr,
+     NestedArrays(70000),
+     {"inline.json: the top-level value nests deeper than 64 levels"}},
+    {"ArraysNestedDeepForAPosition",
+     nullptr,
+     R"({ "objects": [ { "name": "Shop", "position": )" + NestedArrays(70000) + " } ] }",
+     {"inline.json: object \"Shop\", key \"position\": the value nests deeper than 64 levels"}},
+    {"ObjectsNestedDeep",
+     nullptr,
+     NestedObjects(20000),
+     {"object \"A/A/A/.../A/A/A (256 levels)\", key \"children\": objects nest deeper than 256 levels"}},
+    {"ObjectsNestedOneLevelTooDeep", nullptr, NestedObjects(257), {"objects nest deeper than 256 levels"}},
+    {"TemplateCopyNestedTooDeep",
+     nullptr,
+     NestedObjects(256, R"("template": "templates/lamp", "name": "lamp")"),
+     {"key \"children\": template \"templates/lamp\" is 2 levels deep; at level 256 its objects would nest "
+      "deeper than 256 levels"}},
+    // Names that come later in the text than the nesting: the place is given by list indices.
+    {"NamesAfterTheNesting",
+     nullptr,
+     R"({ "objects": [ { "name": "Shop" }, { "children": [ { "components": [ { "speed": )" +
+         NestedArrays(65) + R"(, "type": "LoaderKinds" } ], "name": "Bed" } ], "name": "Yard" } ] })",
+     {"inline.json: object \"objects[1]/children[0]\", component \"components[0]\", field \"speed\": the "
+      "value nests deeper than 64 levels"}},
+    // Numbers too large for their field, or for any field.
+    {"NumberBeyondADouble",
+     nullptr,
+     "{ \"objects\": [ { \"name\": \"Shop\",\n  \"position\": [1e999, 0, 0] } ] }",
+     {"inline.json: line 2, column 16: the number 1e999 is out of range"}},
+    {"LongIntegerBeyondADouble",
+     nullptr,
+     Shop((R"({ "type": "LoaderKinds", "big": -)" + Repeat("9", 400) + " }").c_str(), ""),
+     {"inline.json: line 1, column ", "the number -" + Repeat("9", 31) + "... is out of range"}},
+    {"ExponentForAnInt",
+     nullptr,
+     Shop(R"({ "type": "LoaderKinds", "count": 1e12 })", ""),
+     {"field \"count\": 1000000000000.0 is out of range (32-bit int)"}},
+    {"ExponentForAFloat",
+     nullptr,
+     Shop(R"({ "type": "LoaderKinds", "speed": 1e300 })", ""),
+     {"field \"speed\": 1e+300 is out of float range"}},
+    {"AFolderForAFile", "templates", "", {"templates: is a folder, not a file"}},
 };
+
+TEST_F(SceneLoaderTest, NestingUpToTheLimitsLoads) {
+    Load(NestedObjects(256));
+    EXPECT_NE(scene.Find(Repeat("A/", 255) + "A"), nullptr);
+    Scene other;
+    SceneLoader::LoadSceneFromString(
+        other, NestedObjects(255, R"("template": "templates/lamp", "name": "lamp")"), "inline.json");
+    EXPECT_NE(other.Find(Repeat("A/", 254) + "lamp/bulb"), nullptr);
+}
 
 class SceneLoadErrors : public ::testing::TestWithParam<BadCase> {
 protected:

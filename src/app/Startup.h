@@ -1,0 +1,30 @@
+#pragma once
+// What the commands that run the game (play, sim, shot) do before their first frame, each step
+// logging its own failure so that the command only returns its exit status.
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Script.h"
+
+namespace cattery {
+
+class Engine;
+class PrefsStore;
+
+// The store the options name: a memory store for --memory, else --save or the default file. Null after
+// logging why it cannot be opened (damaged files are moved aside and do not count).
+std::unique_ptr<PrefsStore> OpenSave(const Options& o);
+
+// Loads the scene file into the engine; false after logging the loader's message.
+bool LoadSceneOrReport(Engine& engine, const std::filesystem::path& scene);
+
+// The --script events, none without one; false after logging what is wrong with the file.
+bool LoadScriptOrReport(const Options& o, std::vector<ScriptEvent>& events);
+
+// False after logging when `file`, which a run writes at its end (--dump, --out), names a folder:
+// said before the run, not after it.
+bool OutputFileOrReport(const std::filesystem::path& file, const char* option);
+
+}  // namespace cattery
