@@ -31,12 +31,12 @@ private:
         uint64_t id;
         uint64_t lastFrame;
         bool dead;
+        bool resuming;  // inside its step, perhaps under other routines' steps started from it
     };
     void Kill(Entry& e);
     void Resume(size_t index);
     std::vector<Entry> entries_;
     uint64_t nextId_ = 1;
-    uint64_t runningId_ = 0;
 };
 
 }  // namespace cattery
