@@ -36,6 +36,14 @@ void Component::SetEnabled(bool e) {
     }
 }
 
+void Component::SetExecutionOrder(int order) {
+    if (order == order_) return;
+    if (listState_ == ListState::Listed)
+        scene().Reorder(*this, order);
+    else
+        order_ = order;  // read when it joins the lists
+}
+
 void Component::ScheduleInvoke(const MethodKey& key, MethodKey::Trampoline fn, double delay, double period) {
     scene().invokes_.Add(this, key, fn, Time::frameTime() + delay, period);
 }

@@ -184,7 +184,7 @@ void PrintTo(const Row& r, std::ostream* os) {
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
-        // ---- timed sequences ----------------------------------------------------------------------
+        // Timed sequences.
         {.name = "RoutineStopsItselfInALaterStep",
          .frames = 4,
          .build =
@@ -338,7 +338,7 @@ const std::vector<Row>& Rows() {
                       "Loaded.Start@1", "r.done@1", "r.gone@1"},
          .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 2u); }},
 
-        // ---- delayed calls ------------------------------------------------------------------------
+        // Delayed calls.
         {.name = "RepeatingCallCancelsItself",
          .frames = 5,
          .build =
@@ -430,7 +430,7 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"A.Ping@1", "Loaded.Awake@1", "Loaded.OnEnable@1", "Loaded.Start@2"}},
 
-        // ---- tweens -------------------------------------------------------------------------------
+        // Tweens.
         {.name = "TweenCompletionKillsItsOwnTween",
          .frames = 7,
          .build =
@@ -566,7 +566,7 @@ const std::vector<Row>& Rows() {
              },
          // Made inside the update, it starts at the next one.
          .expected = {"x.x=5@1", "x.x=10@2", "y.y=2@3", "y.y=4@4"}},
-        // ---- trigger messages ---------------------------------------------------------------------
+        // Trigger messages.
         {.name = "TriggerEnterDestroysTheOther",
          .frames = 3,
          .build =
@@ -694,7 +694,7 @@ const std::vector<Row>& Rows() {
                       "Zone.Stay(Ball)@3", "Ball.Stay(Zone)@3", "Zone.Stay(Copy)@3", "Copy.Stay(Zone)@3",
                       "Ball.Stay(Copy)@3", "Copy.Stay(Ball)@3"}},
 
-        // ---- creation and the phase lists ---------------------------------------------------------
+        // Creation and the phase lists.
         {.name = "AwakeDestroysItsObject",
          .frames = 3,
          .build =
@@ -768,6 +768,52 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"late.step1@1", "late.step1 end@1", "late.gone@1"},
          .check = [](World& w) { EXPECT_EQ(w.scene.routines().size(), 0u); }},
+        {.name = "ExecutionOrderChangedWhileListedThenDestroyed",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].updates = true;
+                 w.hooks["B"].updates = true;
+                 w.hooks["B"].lifecycle = true;
+                 w.Make("A");
+                 w.Make("B");
+             },
+         .before =
+             [](World& w, int frame) {
+                 if (frame != 2) return;
+                 Probe* b = ProbeOf(w.scene.Find("B"));
+                 b->SetExecutionOrder(-5);
+                 w.scene.Destroy(&b->sceneObject());
+             },
+         .expected = {"B.Awake@0", "B.OnEnable@0", "B.Start@1", "A.Update@1", "B.Update@1", "B.Update@2",
+                      "A.Update@2", "B.OnDisable@2", "B.OnDestroy@2", "A.Update@3"}},
+        {.name = "UpdateChangesTheOrderOfOneNotYetRun",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].updates = true;
+                 w.hooks["B"].updates = true;
+                 w.hooks["A"].update = [](Probe& p) {
+                     if (Time::frameCount() == 2) ProbeOf(p.scene().Find("B"))->SetExecutionOrder(-5);
+                 };
+                 w.Make("A");
+                 w.Make("B");
+             },
+         // Once in the frame of the change, at its old place; at its new place from the next frame.
+         .expected = {"A.Update@1", "B.Update@1", "A.Update@2", "B.Update@2", "B.Update@3", "A.Update@3"}},
+        {.name = "UpdateChangesItsOwnOrder",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].updates = true;
+                 w.hooks["B"].updates = true;
+                 w.hooks["B"].update = [](Probe& p) {
+                     if (Time::frameCount() == 1) p.SetExecutionOrder(-5);
+                 };
+                 w.Make("A");
+                 w.Make("B");
+             },
+         .expected = {"A.Update@1", "B.Update@1", "B.Update@2", "A.Update@2", "B.Update@3", "A.Update@3"}},
     };
     return rows;
 }
