@@ -310,7 +310,7 @@ void TweenManager::Update(double now) {
         running_.insert(running_.end(), pending_.begin(), pending_.end());
         pending_.clear();
     }
-    updating_ = true;
+    ++calling_;
     // Callbacks only append to pending_ or punch holes, so the size is fixed for the loop.
     const size_t n = running_.size();
     for (size_t k = 0; k < n; ++k) {
@@ -323,7 +323,7 @@ void TweenManager::Update(double now) {
         else
             Step(i, r, now);
     }
-    updating_ = false;
+    --calling_;
     size_t w = 0;
     for (const uint32_t i : running_) {
         if (i == kNone) continue;
@@ -568,10 +568,13 @@ void TweenManager::Complete(uint32_t i) {
 
 bool TweenManager::Kill(TweenId id, bool complete) {
     if (!IsLive(id)) return false;
-    if (complete)
+    if (complete) {
+        ++calling_;
         Complete(id.index);
-    else
+        --calling_;
+    } else {
         KillQuiet(id.index);
+    }
     return true;
 }
 
@@ -588,6 +591,7 @@ int TweenManager::Kill(LifeId owner, bool complete) {
             ++n;
         }
     }
+    ++calling_;
     for (uint32_t i = 0; n > 0 && i < cap; ++i) {
         Hot& r = H(i);
         if (!(r.flags & kKillMark)) continue;
@@ -597,13 +601,14 @@ int TweenManager::Kill(LifeId owner, bool complete) {
         else
             KillQuiet(i);
     }
+    --calling_;
     return n;
 }
 
 void TweenManager::KillAll() {
     const uint32_t cap = static_cast<uint32_t>(capacity());
-    if (updating_) {
-        // Called from a callback: records are recycled by the update's own sweep.
+    if (calling_ > 0) {
+        // Called from a callback, whose own record must outlive it: the next update's sweep recycles.
         for (uint32_t i = 0; i < cap; ++i)
             KillQuiet(i);
         return;

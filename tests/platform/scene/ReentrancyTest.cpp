@@ -566,6 +566,24 @@ const std::vector<Row>& Rows() {
              },
          // Made inside the update, it starts at the next one.
          .expected = {"x.x=5@1", "x.x=10@2", "y.y=2@3", "y.y=4@4"}},
+        {.name = "CompletionRunByAKillKillsEveryTween",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 MoveY(a, 10, 0.1f, "other");
+                 TweenHandle t = MoveX(a, 10, 0.1f, "t");
+                 // A capture that owns heap memory shows a callback destroyed while it runs.
+                 t.OnComplete([a, tag = std::string("a tag long enough to sit on the heap")] {
+                     a->scene().tweens().KillAll();
+                     Log(tag);
+                 });
+                 w.hooks["A"].update = [t](Probe&) {
+                     if (Time::frameCount() == 2) t.Kill(true);
+                 };
+             },
+         .expected = {"other.y=2@1", "t.x=2@1", "t.x=10@2", "a tag long enough to sit on the heap@2"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
         // Trigger messages.
         {.name = "TriggerEnterDestroysTheOther",
          .frames = 3,
