@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/core/Log.h"
-#include "platform/scene/Component.h"
 #include "platform/time/Time.h"
 
 namespace cattery {
@@ -56,39 +55,42 @@ void RoutineScheduler::Resume(size_t index) {
     }
 }
 
-RoutineHandle RoutineScheduler::Start(Component* owner, Routine r, uint64_t frame) {
+RoutineHandle RoutineScheduler::Start(LifeId owner, Routine r) {
     Routine::Handle h = r.Release();
     if (!h) return {};
     const uint64_t id = nextId_++;
-    entries_.push_back({h, owner, owner->life(), id, frame, false, false});
+    // The first step counts as this frame's resume.
+    entries_.push_back({h, owner, id, Time::frameCount(), false, false});
     const size_t index = entries_.size() - 1;
     Resume(index);
     return entries_[index].dead ? RoutineHandle{} : RoutineHandle{id};
 }
 
 // By index: a stopped routine's locals may start routines, and those of the same owner go too.
-void RoutineScheduler::Stop(const Component* owner) {
+void RoutineScheduler::Stop(LifeId owner) {
     for (size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].owner == owner) Kill(entries_[i]);
 }
 
-void RoutineScheduler::Stop(const Component* owner, RoutineHandle h) {
+void RoutineScheduler::Stop(LifeId owner, RoutineHandle h) {
     for (size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].owner == owner && entries_[i].id == h.id) Kill(entries_[i]);
 }
 
-size_t RoutineScheduler::Running(const Component* owner) const {
+size_t RoutineScheduler::Running(LifeId owner) const {
     size_t n = 0;
     for (const Entry& e : entries_)
         n += e.owner == owner && !e.dead;
     return n;
 }
 
-void RoutineScheduler::Run(double now, uint64_t frame) {
+void RoutineScheduler::Run() {
+    const double now = Time::frameTime();
+    const uint64_t frame = Time::frameCount();
     const size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
         if (entries_[i].dead) continue;
-        if (!lives::Alive(entries_[i].life)) {
+        if (!lives::Alive(entries_[i].owner)) {
             Kill(entries_[i]);
             continue;
         }

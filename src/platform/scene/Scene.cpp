@@ -225,7 +225,7 @@ void Scene::ComponentDisabled(Component& c, bool objectGoingInactive) {
     RemoveFromLists(c);
     c.OnDisable();
     // Switching the object off ends its timed sequences; disabling only the component does not.
-    if (objectGoingInactive) routines_.Stop(&c);
+    if (objectGoingInactive) routines_.Stop(c.life());
 }
 
 bool Scene::Before(const Listed& a, const Listed& b) {
@@ -358,9 +358,9 @@ void Scene::RunFrame(float dt) {
         Time::EndFixedStep();
     }
     RunPhase(PhaseList::Update);
-    invokes_.Run(now);
-    routines_.Run(now, Time::frameCount());
-    tweens_->Update(now);
+    invokes_.Run();
+    routines_.Run();
+    tweens_->Update();
     RunPhase(PhaseList::LateUpdate);
     for (SceneSystem* s : systems_)
         s->Render();
@@ -432,8 +432,8 @@ void Scene::DestroyComponentNow(Component& c) {
     for (SceneSystem* s : systems_)
         s->ComponentDestroying(c);
     RemoveFromLists(c);
-    invokes_.Cancel(&c);
-    routines_.Stop(&c);
+    invokes_.Cancel(c.life());
+    routines_.Stop(c.life());
     if (c.startQueued_) std::replace(pendingStart_.begin(), pendingStart_.end(), &c, (Component*)nullptr);
     auto& list = c.object_->components_;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
@@ -474,8 +474,8 @@ void Scene::DestroyNow(SceneObject& obj) {
             for (SceneSystem* s : systems_)
                 s->ComponentDestroying(c);
             RemoveFromLists(c);
-            invokes_.Cancel(&c);
-            routines_.Stop(&c);
+            invokes_.Cancel(c.life());
+            routines_.Stop(c.life());
             if (c.startQueued_)
                 std::replace(pendingStart_.begin(), pendingStart_.end(), &c, (Component*)nullptr);
         }

@@ -305,7 +305,8 @@ inline void TweenManager::Step(uint32_t i, Hot& r, double now) {
     if ((r.flags & kHasUpdate) && r.state != State::Dead) C(i).onUpdate();
 }
 
-void TweenManager::Update(double now) {
+void TweenManager::Update() {
+    const double now = Time::frameTime();
     if (!pending_.empty()) {
         running_.insert(running_.end(), pending_.begin(), pending_.end());
         pending_.clear();

@@ -60,8 +60,9 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
-    // Called by the scene once a frame, after the timed sequences and before LateUpdate.
-    void Update(double now);
+    // Called by the scene once a frame, after the timed sequences and before LateUpdate. The frame's time
+    // comes from Time, as for delayed calls and timed sequences.
+    void Update();
     // Ends everything without writes or callbacks (scene shutdown); existing handles go stale. From inside
     // a tween's callback the records wait for the next update to be recycled.
     void KillAll();
