@@ -300,7 +300,7 @@ void Scene::MergePending() {
 }
 
 void Scene::RunStarts() {
-    static thread_local std::vector<Component*> batch;
+    std::vector<Component*>& batch = scratch_.starts;
     while (!pendingStart_.empty()) {
         batch.swap(pendingStart_);
         std::stable_sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
@@ -409,8 +409,8 @@ void Scene::ProcessDestroys() {
         }
         std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.obj; });
     }
-    static thread_local std::vector<Ref<SceneObject>> objs;
-    static thread_local std::vector<Ref<Component>> comps;
+    std::vector<Ref<SceneObject>>& objs = scratch_.objects;
+    std::vector<Ref<Component>>& comps = scratch_.components;
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         comps.swap(componentDestroyQueue_);
         for (const Ref<Component>& c : comps)

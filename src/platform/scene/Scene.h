@@ -152,6 +152,14 @@ private:
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<SceneSystem*> systems_;
     std::vector<std::unique_ptr<SceneSystem>> ownedSystems_;
+    // The batches RunStarts and ProcessDestroys work through, kept so that their buffers are reused. Neither
+    // is entered from a callback, so one set per scene is enough.
+    struct Scratch {
+        std::vector<Component*> starts;
+        std::vector<Ref<SceneObject>> objects;
+        std::vector<Ref<Component>> components;
+    };
+    Scratch scratch_;
     InvokeScheduler invokes_;
     RoutineScheduler routines_;
     std::unique_ptr<TweenManager> tweens_;
