@@ -692,6 +692,64 @@ const std::vector<Row>& Rows() {
                  if (frame == 2) Leave(w);
              },
          .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2"}},
+        {.name = "TriggerStayDestroysItself",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m == 'S') p.scene().Destroy(&p.sceneObject());
+                 };
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Stay(Ball)@2", "Ball.Stay(Zone)@2",
+                      "Ball.Exit(Zone)@2"}},
+        {.name = "TriggerStaySwitchesTheOtherOff",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe&, char m, Collider& other) {
+                     if (m == 'S') other.sceneObject().SetActive(false);
+                 };
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Stay(Ball)@2", "Zone.Exit(Ball)@2"}},
+        {.name = "TriggerExitSwitchesItselfOff",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m == 'X') p.sceneObject().SetActive(false);
+                 };
+             },
+         .before =
+             [](World& w, int frame) {
+                 if (frame == 2) Leave(w);
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2", "Ball.Exit(Zone)@2"}},
+        {.name = "TriggerExitSentByADestroyDestroysItsReceiverAndInstantiates",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].lifecycle = true;
+                 w.hooks["Copy"].lifecycle = true;
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m != 'X') return;
+                     p.scene().Destroy(&p.sceneObject());
+                     p.scene().Instantiate(gWorld->copy);
+                 };
+             },
+         .before =
+             [](World& w, int frame) {
+                 if (frame == 2) w.scene.Destroy(w.scene.Find("Ball"));
+             },
+         // The exit goes out while the ball is destroyed at the end of the frame; what it destroys goes in
+         // the same sweep.
+         .expected = {"Zone.Start@1", "Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Stay(Ball)@2",
+                      "Ball.Stay(Zone)@2", "Zone.Exit(Ball)@2", "Copy.Awake@2", "Copy.OnEnable@2",
+                      "Zone.OnDisable@2", "Zone.OnDestroy@2", "Copy.Start@3"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
         {.name = "TriggerEnterInstantiatesATemplateThatBecomesATrigger",
          .frames = 3,
          .build =
