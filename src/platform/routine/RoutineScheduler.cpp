@@ -77,13 +77,6 @@ void RoutineScheduler::Stop(LifeId owner, RoutineHandle h) {
         if (entries_[i].owner == owner && entries_[i].id == h.id) Kill(entries_[i]);
 }
 
-size_t RoutineScheduler::Running(LifeId owner) const {
-    size_t n = 0;
-    for (const Entry& e : entries_)
-        n += e.owner == owner && !e.dead;
-    return n;
-}
-
 void RoutineScheduler::Run() {
     const double now = Time::frameTime();
     const uint64_t frame = Time::frameCount();

@@ -21,7 +21,6 @@ public:
     void Run();
     void Clear();
     size_t size() const { return entries_.size(); }
-    size_t Running(LifeId owner) const;
 
 private:
     struct Entry {

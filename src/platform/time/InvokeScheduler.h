@@ -23,8 +23,6 @@ public:
     bool IsPending(LifeId owner) const;
     bool IsPending(LifeId owner, const MethodKey& key) const;
     void Run();
-    size_t size() const { return entries_.size(); }
-    void Reserve(size_t n) { entries_.reserve(n); }
 
 private:
     struct Entry {
