@@ -468,9 +468,10 @@ void Scene::DestroyNow(SceneObject& obj) {
     // Callbacks may have added children; they go with their parent.
     subtree.clear();
     CollectSubtree(obj, subtree);
+    // By index: stopping a routine runs its locals' destructors, which may add components.
     for (SceneObject* o : subtree)
-        for (const auto& cp : o->components_) {
-            Component& c = *cp;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
             for (SceneSystem* s : systems_)
                 s->ComponentDestroying(c);
             RemoveFromLists(c);
@@ -479,6 +480,21 @@ void Scene::DestroyNow(SceneObject& obj) {
             if (c.startQueued_)
                 std::replace(pendingStart_.begin(), pendingStart_.end(), &c, (Component*)nullptr);
         }
+    // Or children: those get the whole destruction of their own before their parent goes.
+    std::vector<SceneObject*> late;
+    CollectSubtree(obj, late);
+    if (late.size() != subtree.size()) {
+        std::sort(subtree.begin(), subtree.end());
+        std::erase_if(late, [&](SceneObject* o) {
+            return std::binary_search(subtree.begin(), subtree.end(), o) ||
+                   !std::binary_search(subtree.begin(), subtree.end(),
+                                       &o->transform_.parent()->sceneObject());
+        });
+        for (SceneObject* o : late)
+            DestroyNow(*o);
+        subtree.clear();
+        CollectSubtree(obj, subtree);
+    }
     if (obj.transform_.parent_) {
         obj.transform_.DetachFromParent();
     } else {

@@ -300,6 +300,43 @@ const std::vector<Row>& Rows() {
                       "A.OnDisable@1", "will.gone@1", "heir.step1@1", "heir.step1 end@1", "heir.gone@1",
                       "A.OnDestroy@1"},
          .check = [](World& w) { EXPECT_EQ(w.scene.routines().size(), 0u); }},
+        {.name = "StoppedRoutinesLocalsAddComponentsToTheDyingObject",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 a->sceneObject().AddComponent<Probe>();
+                 // Disabled, so its routine runs on until the object goes.
+                 a->StartRoutine(Steps("will", 3, nullptr, [a] {
+                     for (int i = 0; i < 8; ++i)
+                         a->sceneObject().AddComponent<Probe>();
+                 }));
+                 a->SetEnabled(false);
+                 w.hooks["B"].update = [a](Probe&) {
+                     if (Time::frameCount() == 1) a->scene().Destroy(&a->sceneObject());
+                 };
+                 w.Make("B");
+             },
+         .expected = {"will.step1@0", "will.step1 end@0", "will.step2@1", "will.step2 end@1", "will.gone@1"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
+        {.name = "StoppedRoutinesLocalsInstantiateAChildOfTheDyingObject",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["Copy"].lifecycle = true;
+                 a->StartRoutine(Steps("will", 3, nullptr,
+                                       [a] { a->scene().Instantiate(gWorld->copy, &a->transform()); }));
+                 a->SetEnabled(false);
+                 w.hooks["B"].update = [a](Probe&) {
+                     if (Time::frameCount() == 1) a->scene().Destroy(&a->sceneObject());
+                 };
+                 w.Make("B");
+             },
+         // The child goes with its parent, as a child made in OnDisable or OnDestroy does.
+         .expected = {"will.step1@0", "will.step1 end@0", "will.step2@1", "will.step2 end@1", "will.gone@1",
+                      "Copy.Awake@1", "Copy.OnEnable@1", "Copy.OnDisable@1", "Copy.OnDestroy@1"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
         {.name = "RoutineInstantiatesATemplateWhoseAwakeStartsARoutine",
          .frames = 3,
          .build =
