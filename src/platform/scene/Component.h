@@ -60,7 +60,8 @@ public:
     void SetEnabled(bool e);
     bool isActiveAndEnabled() const;
     // Execution order: lower runs first in every phase and at creation; ties keep creation order. Set it
-    // before the object goes live; a change once the component runs moves it from the next phase run on.
+    // before the object goes live; a later change takes effect from the next phase run (a phase running
+    // now still calls the component once, at its old place).
     int executionOrder() const { return order_; }
     void SetExecutionOrder(int order);
     const TypeInfoBase* typeInfo() const { return type_; }
