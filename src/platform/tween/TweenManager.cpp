@@ -311,7 +311,7 @@ void TweenManager::Update() {
         running_.insert(running_.end(), pending_.begin(), pending_.end());
         pending_.clear();
     }
-    ++calling_;
+    updating_ = true;
     // Callbacks only append to pending_ or punch holes, so the size is fixed for the loop.
     const size_t n = running_.size();
     for (size_t k = 0; k < n; ++k) {
@@ -324,7 +324,7 @@ void TweenManager::Update() {
         else
             Step(i, r, now);
     }
-    --calling_;
+    updating_ = false;
     size_t w = 0;
     for (const uint32_t i : running_) {
         if (i == kNone) continue;
@@ -570,9 +570,9 @@ void TweenManager::Complete(uint32_t i) {
 bool TweenManager::Kill(TweenId id, bool complete) {
     if (!IsLive(id)) return false;
     if (complete) {
-        ++calling_;
+        ++completing_;
         Complete(id.index);
-        --calling_;
+        --completing_;
     } else {
         KillQuiet(id.index);
     }
@@ -592,7 +592,7 @@ int TweenManager::Kill(LifeId owner, bool complete) {
             ++n;
         }
     }
-    ++calling_;
+    ++completing_;
     for (uint32_t i = 0; n > 0 && i < cap; ++i) {
         Hot& r = H(i);
         if (!(r.flags & kKillMark)) continue;
@@ -602,13 +602,13 @@ int TweenManager::Kill(LifeId owner, bool complete) {
         else
             KillQuiet(i);
     }
-    --calling_;
+    --completing_;
     return n;
 }
 
 void TweenManager::KillAll() {
     const uint32_t cap = static_cast<uint32_t>(capacity());
-    if (calling_ > 0) {
+    if (updating_ || completing_ > 0) {
         // Called from a callback, whose own record must outlive it: the next update's sweep recycles.
         for (uint32_t i = 0; i < cap; ++i)
             KillQuiet(i);

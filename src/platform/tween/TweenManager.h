@@ -194,8 +194,9 @@ private:
     // Made since the last update began; they join running_ at the next one.
     std::vector<uint32_t> pending_;
     size_t live_ = 0;
-    // Updates and completing kills on the stack: their callbacks' records must not be recycled yet.
-    int calling_ = 0;
+    // The update, or completing kills, on the stack: their callbacks' records must not be recycled yet.
+    bool updating_ = false;
+    int completing_ = 0;
 };
 
 }  // namespace cattery
