@@ -390,6 +390,15 @@ void Scene::Destroy(Component* c) {
     componentDestroyQueue_.push_back(c);
 }
 
+namespace {
+size_t SubtreeSize(const Transform& t) {
+    size_t n = 1;
+    for (const Transform* c : t.children())
+        n += SubtreeSize(*c);
+    return n;
+}
+}  // namespace
+
 void Scene::CollectSubtree(SceneObject& obj, std::vector<SceneObject*>& out) {
     // Depth-first preorder keeps document order for the lifecycle calls.
     out.push_back(&obj);
@@ -481,9 +490,9 @@ void Scene::DestroyNow(SceneObject& obj) {
                 std::replace(pendingStart_.begin(), pendingStart_.end(), &c, (Component*)nullptr);
         }
     // Or children: those get the whole destruction of their own before their parent goes.
-    std::vector<SceneObject*> late;
-    CollectSubtree(obj, late);
-    if (late.size() != subtree.size()) {
+    if (SubtreeSize(obj.transform_) != subtree.size()) {
+        std::vector<SceneObject*> late;
+        CollectSubtree(obj, late);
         std::sort(subtree.begin(), subtree.end());
         std::erase_if(late, [&](SceneObject* o) {
             return std::binary_search(subtree.begin(), subtree.end(), o) ||
