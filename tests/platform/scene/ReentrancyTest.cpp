@@ -46,7 +46,7 @@ struct World {
 
     World();
     ~World() { gWorld = nullptr; }
-    Probe* Make(const std::string& name, Transform* parent = nullptr);
+    Probe* Make(const std::string& name);
 };
 
 // Entries carry the frame they were made in.
@@ -104,8 +104,8 @@ World::World() {
     copy.root->AddComponent<Probe>();
 }
 
-Probe* World::Make(const std::string& name, Transform* parent) {
-    return scene.CreateObject(name, parent)->AddComponent<Probe>();
+Probe* World::Make(const std::string& name) {
+    return scene.CreateObject(name)->AddComponent<Probe>();
 }
 
 Probe* ProbeOf(SceneObject* o) {
