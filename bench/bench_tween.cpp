@@ -19,7 +19,7 @@ namespace {
 using namespace cattery;
 
 constexpr int kTweens = 1000;
-constexpr double kFrame = 1.0 / 120.0;
+constexpr float kFrame = 1.0f / 120.0f;
 
 std::vector<Transform*> MakeObjects(Scene& scene, int n) {
     std::vector<Transform*> out;
@@ -41,13 +41,12 @@ void BM_UpdateOf1000RunningTweens(benchmark::State& state) {
         else
             tween::Scale(*objs[i], 2.0f, 1e6f);
     }
-    double now = 0.0;
-    m.Update(now);  // start values read, lists merged
+    m.Update();  // start values read, lists merged
     uint64_t allocs = 0;
     for (auto _ : state) {
-        now += kFrame;
+        Time::BeginFrame(kFrame);
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
-        m.Update(now);
+        m.Update();
         allocs += gAllocations.load(std::memory_order_relaxed) - a0;
     }
     if (m.active() != static_cast<size_t>(kTweens)) state.SkipWithError("tweens ended early");
@@ -85,11 +84,10 @@ void BM_UpdateOf1000WorldTweens(benchmark::State& state) {
                 break;
         }
     }
-    double now = 0.0;
-    m.Update(now);
+    m.Update();
     for (auto _ : state) {
-        now += kFrame;
-        m.Update(now);
+        Time::BeginFrame(kFrame);
+        m.Update();
     }
     benchmark::DoNotOptimize(sink);
     state.counters["per_tween"] = benchmark::Counter(
@@ -147,7 +145,7 @@ void BM_StartTweensAfterWarmUp(benchmark::State& state) {
     // Warm-up: a batch grows the pool and the lists, then runs to its end and is recycled.
     StartBatch(objs, &completes);
     for (int f = 0; f < 60; ++f)
-        scene.RunFrame(float(kFrame));
+        scene.RunFrame(kFrame);
     if (m.active() != 0) state.SkipWithError("warm-up batch did not finish");
 
     uint64_t startAllocs = 0, frameAllocs = 0, started = 0;
@@ -159,7 +157,7 @@ void BM_StartTweensAfterWarmUp(benchmark::State& state) {
         state.PauseTiming();
         const uint64_t a1 = gAllocations.load();
         for (int f = 0; f < 60; ++f)
-            scene.RunFrame(float(kFrame));
+            scene.RunFrame(kFrame);
         frameAllocs += gAllocations.load() - a1;
         state.ResumeTiming();
     }

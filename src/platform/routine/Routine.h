@@ -12,7 +12,8 @@
 // seconds started at frame time T resumes in the first frame whose time is at least T + t, after the
 // Update calls; a routine resumes at most once a frame. When its component is destroyed or its object
 // switched off, the coroutine is destroyed without resuming: locals are destroyed, nothing after the
-// wait runs.
+// wait runs. A routine stopped while its step runs (from that step, or from a routine the step started)
+// runs on to its next wait and is destroyed there.
 #include <coroutine>
 #include <cstdint>
 #include <utility>

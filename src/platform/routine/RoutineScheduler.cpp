@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "platform/core/Log.h"
-#include "platform/scene/Component.h"
 #include "platform/time/Time.h"
 
 namespace cattery {
@@ -33,60 +33,57 @@ RoutineScheduler::~RoutineScheduler() {
 void RoutineScheduler::Kill(Entry& e) {
     if (e.dead) return;
     e.dead = true;
-    // A routine that stops itself is still executing: it is destroyed once it suspends.
-    if (e.id == runningId_) return;
-    // Destroying a suspended coroutine runs its locals' destructors and nothing after the wait.
-    if (e.h) e.h.destroy();
-    e.h = {};
+    // A routine inside its resume, at any depth, is still executing: it is destroyed once it suspends.
+    if (e.resuming) return;
+    // Destroying a suspended coroutine runs its locals' destructors and nothing after the wait. Those may
+    // start routines and grow the list, so `e` is not touched after.
+    Routine::Handle h = std::exchange(e.h, {});
+    if (h) h.destroy();
 }
 
 void RoutineScheduler::Resume(size_t index) {
     Routine::Handle h = entries_[index].h;
-    const uint64_t outer = runningId_;
-    runningId_ = entries_[index].id;
+    entries_[index].resuming = true;
     h.resume();
-    runningId_ = outer;
-    // The step may have stopped this routine or grown the list.
+    // The step may have grown the list (so the entry is looked up again) or stopped this routine.
     Entry& e = entries_[index];
+    e.resuming = false;
     if (e.dead || h.done()) {
         e.dead = true;
-        h.destroy();
         e.h = {};
+        h.destroy();
     }
 }
 
-RoutineHandle RoutineScheduler::Start(Component* owner, Routine r, uint64_t frame) {
+RoutineHandle RoutineScheduler::Start(LifeId owner, Routine r) {
     Routine::Handle h = r.Release();
     if (!h) return {};
     const uint64_t id = nextId_++;
-    entries_.push_back({h, owner, owner->life(), id, frame, false});
+    // The first step counts as this frame's resume.
+    entries_.push_back({h, owner, id, Time::frameCount(), false, false});
     const size_t index = entries_.size() - 1;
     Resume(index);
     return entries_[index].dead ? RoutineHandle{} : RoutineHandle{id};
 }
 
-void RoutineScheduler::Stop(const Component* owner) {
-    for (Entry& e : entries_)
-        if (e.owner == owner) Kill(e);
+// By index: a stopped routine's locals may start routines, and those of the same owner go too.
+void RoutineScheduler::Stop(LifeId owner) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].owner == owner) Kill(entries_[i]);
 }
 
-void RoutineScheduler::Stop(const Component* owner, RoutineHandle h) {
-    for (Entry& e : entries_)
-        if (e.owner == owner && e.id == h.id) Kill(e);
+void RoutineScheduler::Stop(LifeId owner, RoutineHandle h) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].owner == owner && entries_[i].id == h.id) Kill(entries_[i]);
 }
 
-size_t RoutineScheduler::Running(const Component* owner) const {
-    size_t n = 0;
-    for (const Entry& e : entries_)
-        n += e.owner == owner && !e.dead;
-    return n;
-}
-
-void RoutineScheduler::Run(double now, uint64_t frame) {
+void RoutineScheduler::Run() {
+    const double now = Time::frameTime();
+    const uint64_t frame = Time::frameCount();
     const size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
         if (entries_[i].dead) continue;
-        if (!lives::Alive(entries_[i].life)) {
+        if (!lives::Alive(entries_[i].owner)) {
             Kill(entries_[i]);
             continue;
         }
@@ -100,9 +97,11 @@ void RoutineScheduler::Run(double now, uint64_t frame) {
 }
 
 void RoutineScheduler::Clear() {
-    for (Entry& e : entries_)
-        Kill(e);
-    entries_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i)
+        Kill(entries_[i]);
+    // Routines inside their resume are destroyed as they suspend, so their entries stay until Run sweeps.
+    if (std::none_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.resuming; }))
+        entries_.clear();
 }
 
 }  // namespace cattery

@@ -4,7 +4,6 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/TypeInfo.h"
-#include "platform/time/Time.h"
 
 namespace cattery {
 
@@ -36,21 +35,29 @@ void Component::SetEnabled(bool e) {
     }
 }
 
+void Component::SetExecutionOrder(int order) {
+    if (order == order_) return;
+    if (listState_ == ListState::Listed)
+        scene().Reorder(*this, order);
+    else
+        order_ = order;  // read when it joins the lists
+}
+
 void Component::ScheduleInvoke(const MethodKey& key, MethodKey::Trampoline fn, double delay, double period) {
-    scene().invokes_.Add(this, key, fn, Time::frameTime() + delay, period);
+    scene().invokes_.Add(this, life(), key, fn, delay, period);
 }
 
 bool Component::IsInvokingKey(const MethodKey& key) const {
-    return scene().invokes_.IsPending(this, key);
+    return scene().invokes_.IsPending(life(), key);
 }
 bool Component::IsInvoking() const {
-    return scene().invokes_.IsPending(this);
+    return scene().invokes_.IsPending(life());
 }
 void Component::CancelInvoke() {
-    scene().invokes_.Cancel(this);
+    scene().invokes_.Cancel(life());
 }
 void Component::CancelInvokeKey(const MethodKey& key) {
-    scene().invokes_.Cancel(this, key);
+    scene().invokes_.Cancel(life(), key);
 }
 
 bool Component::Invoke(const std::string& methodName, float seconds) {
@@ -76,14 +83,14 @@ RoutineHandle Component::StartRoutine(Routine r) {
         Log::Warning("timed sequence not started: \"{}\" is inactive", object_->Path());
         return {};
     }
-    return scene().routines_.Start(this, std::move(r), Time::frameCount());
+    return scene().routines_.Start(life(), std::move(r));
 }
 
 void Component::StopRoutine(RoutineHandle h) {
-    scene().routines_.Stop(this, h);
+    scene().routines_.Stop(life(), h);
 }
 void Component::StopAllRoutines() {
-    scene().routines_.Stop(this);
+    scene().routines_.Stop(life());
 }
 
 }  // namespace cattery

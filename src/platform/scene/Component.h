@@ -59,10 +59,11 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool e);
     bool isActiveAndEnabled() const;
-    // Execution order: lower runs first in every phase and at creation; ties keep creation order.
+    // Execution order: lower runs first in every phase and at creation; ties keep creation order. Set it
+    // before the object goes live; a later change takes effect from the next phase run (a phase running
+    // now still calls the component once, at its old place).
     int executionOrder() const { return order_; }
-    // Takes effect for components not yet in the phase lists (set it before the object goes live).
-    void SetExecutionOrder(int order) { order_ = order; }
+    void SetExecutionOrder(int order);
     const TypeInfoBase* typeInfo() const { return type_; }
 
     // Delayed calls; the member pointer is the call's name.
@@ -103,6 +104,12 @@ private:
     friend class TypeRegistry;
     friend class SceneLoader;
 
+    enum class ListState : uint8_t {
+        Unlisted,
+        Joining,  // waiting to join the phase lists at the next phase run
+        Listed,
+    };
+
     SceneObject* object_ = nullptr;
     const TypeInfoBase* type_ = nullptr;
     uint64_t seq_ = 0;  // creation sequence; the tie-break of the execution order
@@ -114,7 +121,7 @@ private:
     bool live_ = false;  // OnEnable ran and OnDisable has not
     bool startQueued_ = false;
     bool destroying_ = false;
-    uint8_t listState_ = 0;  // 0 not listed, 1 waiting to join the phase lists, 2 listed
+    ListState listState_ = ListState::Unlisted;
 };
 
 // The phases a component type overrides, found at compile time from the member pointer types.

@@ -225,32 +225,53 @@ void Scene::ComponentDisabled(Component& c, bool objectGoingInactive) {
     RemoveFromLists(c);
     c.OnDisable();
     // Switching the object off ends its timed sequences; disabling only the component does not.
-    if (objectGoingInactive) routines_.Stop(&c);
+    if (objectGoingInactive) routines_.Stop(c.life());
+}
+
+bool Scene::Before(const Listed& a, const Listed& b) {
+    return a.order != b.order ? a.order < b.order : a.seq < b.seq;
 }
 
 void Scene::AddToLists(Component& c) {
-    if (c.phases_ == 0 || c.listState_ != 0) return;
-    c.listState_ = 1;
+    if (c.phases_ == 0 || c.listState_ != Component::ListState::Unlisted) return;
+    c.listState_ = Component::ListState::Joining;
     pendingAdd_.push_back(&c);
 }
 
+// A listed entry always carries its component's current order; only the sorting may lag behind.
+std::vector<Scene::Listed>::iterator Scene::FindListed(std::vector<Listed>& l, const Component& c) {
+    if (listsUnsorted_) return std::find_if(l.begin(), l.end(), [&](const Listed& e) { return e.c == &c; });
+    auto it = std::lower_bound(l.begin(), l.end(), Listed{c.order_, c.seq_, nullptr}, Before);
+    return it != l.end() && it->c == &c ? it : l.end();
+}
+
 void Scene::RemoveFromLists(Component& c) {
-    if (c.listState_ == 1) {
+    if (c.listState_ == Component::ListState::Joining) {
         pendingAdd_.erase(std::find(pendingAdd_.begin(), pendingAdd_.end(), &c));
-    } else if (c.listState_ == 2) {
-        for (int p = 0; p < 3; ++p) {
-            if (!(c.phases_ & (1 << p))) continue;
-            auto& l = lists_[p];
-            auto it = std::lower_bound(l.begin(), l.end(), c, [](const Listed& e, const Component& k) {
-                return e.order != k.order_ ? e.order < k.order_ : e.seq < k.seq_;
-            });
-            if (it != l.end() && it->c == &c) {
+    } else if (c.listState_ == Component::ListState::Listed) {
+        for (PhaseList p : kPhaseLists) {
+            if (!(c.phases_ & BitOf(p))) continue;
+            auto& l = List(p);
+            auto it = FindListed(l, c);
+            if (it != l.end()) {
                 it->c = nullptr;
                 listsHaveHoles_ = true;
             }
         }
     }
-    c.listState_ = 0;
+    c.listState_ = Component::ListState::Unlisted;
+}
+
+void Scene::Reorder(Component& c, int order) {
+    // The entries keep their places, so a phase running now still visits each component once.
+    for (PhaseList p : kPhaseLists) {
+        if (!(c.phases_ & BitOf(p))) continue;
+        auto& l = List(p);
+        auto it = FindListed(l, c);
+        if (it != l.end()) it->order = order;
+    }
+    c.order_ = order;
+    listsUnsorted_ = true;
 }
 
 void Scene::MergePending() {
@@ -259,24 +280,27 @@ void Scene::MergePending() {
             std::erase_if(l, [](const Listed& e) { return e.c == nullptr; });
         listsHaveHoles_ = false;
     }
+    if (listsUnsorted_) {
+        // Sequence numbers are unique, so the order is total and the sort needs no scratch buffer.
+        for (auto& l : lists_)
+            std::sort(l.begin(), l.end(), Before);
+        listsUnsorted_ = false;
+    }
     if (pendingAdd_.empty()) return;
     for (Component* c : pendingAdd_) {
-        for (int p = 0; p < 3; ++p) {
-            if (!(c->phases_ & (1 << p))) continue;
-            auto& l = lists_[p];
-            Listed e{c->order_, c->seq_, c};
-            auto it = std::upper_bound(l.begin(), l.end(), e, [](const Listed& a, const Listed& b) {
-                return a.order != b.order ? a.order < b.order : a.seq < b.seq;
-            });
-            l.insert(it, e);
+        for (PhaseList p : kPhaseLists) {
+            if (!(c->phases_ & BitOf(p))) continue;
+            auto& l = List(p);
+            const Listed e{c->order_, c->seq_, c};
+            l.insert(std::upper_bound(l.begin(), l.end(), e, Before), e);
         }
-        c->listState_ = 2;
+        c->listState_ = Component::ListState::Listed;
     }
     pendingAdd_.clear();
 }
 
 void Scene::RunStarts() {
-    static thread_local std::vector<Component*> batch;
+    std::vector<Component*>& batch = scratch_.starts;
     while (!pendingStart_.empty()) {
         batch.swap(pendingStart_);
         std::stable_sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
@@ -297,21 +321,22 @@ void Scene::RunStarts() {
     }
 }
 
-void Scene::RunPhase(int phase) {
+void Scene::RunPhase(PhaseList phase) {
     MergePending();
-    auto& l = lists_[phase];
+    auto& l = List(phase);
+    // Components joining meanwhile wait in pendingAdd_, so the list neither grows nor moves here.
     const size_t n = l.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = l[i].c;
         if (!c) continue;
         switch (phase) {
-            case 0:
+            case PhaseList::Update:
                 c->Update();
                 break;
-            case 1:
+            case PhaseList::FixedUpdate:
                 c->FixedUpdate();
                 break;
-            default:
+            case PhaseList::LateUpdate:
                 c->LateUpdate();
                 break;
         }
@@ -327,16 +352,16 @@ void Scene::RunFrame(float dt) {
     // Fixed steps catch up with the frame's time; the epsilon absorbs float accumulation.
     while (Time::fixedTime() + fdt <= now + 1e-7) {
         Time::BeginFixedStep();
-        RunPhase(1);
+        RunPhase(PhaseList::FixedUpdate);
         for (SceneSystem* s : systems_)
             s->FixedStep();
         Time::EndFixedStep();
     }
-    RunPhase(0);
-    invokes_.Run(now);
-    routines_.Run(now, Time::frameCount());
-    tweens_->Update(now);
-    RunPhase(2);
+    RunPhase(PhaseList::Update);
+    invokes_.Run();
+    routines_.Run();
+    tweens_->Update();
+    RunPhase(PhaseList::LateUpdate);
     for (SceneSystem* s : systems_)
         s->Render();
     ProcessDestroys();
@@ -365,6 +390,15 @@ void Scene::Destroy(Component* c) {
     componentDestroyQueue_.push_back(c);
 }
 
+namespace {
+size_t SubtreeSize(const Transform& t) {
+    size_t n = 1;
+    for (const Transform* c : t.children())
+        n += SubtreeSize(*c);
+    return n;
+}
+}  // namespace
+
 void Scene::CollectSubtree(SceneObject& obj, std::vector<SceneObject*>& out) {
     // Depth-first preorder keeps document order for the lifecycle calls.
     out.push_back(&obj);
@@ -384,8 +418,8 @@ void Scene::ProcessDestroys() {
         }
         std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.obj; });
     }
-    static thread_local std::vector<Ref<SceneObject>> objs;
-    static thread_local std::vector<Ref<Component>> comps;
+    std::vector<Ref<SceneObject>>& objs = scratch_.objects;
+    std::vector<Ref<Component>>& comps = scratch_.components;
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         comps.swap(componentDestroyQueue_);
         for (const Ref<Component>& c : comps)
@@ -407,8 +441,8 @@ void Scene::DestroyComponentNow(Component& c) {
     for (SceneSystem* s : systems_)
         s->ComponentDestroying(c);
     RemoveFromLists(c);
-    invokes_.Cancel(&c);
-    routines_.Stop(&c);
+    invokes_.Cancel(c.life());
+    routines_.Stop(c.life());
     if (c.startQueued_) std::replace(pendingStart_.begin(), pendingStart_.end(), &c, (Component*)nullptr);
     auto& list = c.object_->components_;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
@@ -443,17 +477,33 @@ void Scene::DestroyNow(SceneObject& obj) {
     // Callbacks may have added children; they go with their parent.
     subtree.clear();
     CollectSubtree(obj, subtree);
+    // By index: stopping a routine runs its locals' destructors, which may add components.
     for (SceneObject* o : subtree)
-        for (const auto& cp : o->components_) {
-            Component& c = *cp;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
             for (SceneSystem* s : systems_)
                 s->ComponentDestroying(c);
             RemoveFromLists(c);
-            invokes_.Cancel(&c);
-            routines_.Stop(&c);
+            invokes_.Cancel(c.life());
+            routines_.Stop(c.life());
             if (c.startQueued_)
                 std::replace(pendingStart_.begin(), pendingStart_.end(), &c, (Component*)nullptr);
         }
+    // Or children: those get the whole destruction of their own before their parent goes.
+    if (SubtreeSize(obj.transform_) != subtree.size()) {
+        std::vector<SceneObject*> late;
+        CollectSubtree(obj, late);
+        std::sort(subtree.begin(), subtree.end());
+        std::erase_if(late, [&](SceneObject* o) {
+            return std::binary_search(subtree.begin(), subtree.end(), o) ||
+                   !std::binary_search(subtree.begin(), subtree.end(),
+                                       &o->transform_.parent()->sceneObject());
+        });
+        for (SceneObject* o : late)
+            DestroyNow(*o);
+        subtree.clear();
+        CollectSubtree(obj, subtree);
+    }
     if (obj.transform_.parent_) {
         obj.transform_.DetachFromParent();
     } else {

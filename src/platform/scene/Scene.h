@@ -4,6 +4,7 @@
 //   due delayed calls → due timed sequences → tweens → LateUpdate → systems' Render → destroys.
 // The frame driver commits the store after RunFrame.
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,7 +84,7 @@ public:
 
     // Reserves the per-frame lists so that a steady frame does not allocate.
     void Reserve(size_t components);
-    size_t updateCount() const { return lists_[0].size(); }
+    size_t updateCount() const { return List(PhaseList::Update).size(); }
 
 private:
     friend class SceneObject;
@@ -93,8 +94,26 @@ private:
     struct Listed {
         int order;
         uint64_t seq;
-        Component* c;
+        Component* c;  // null: a hole, swept at the next merge
     };
+    // One list per phase; a component is in the lists whose Phase bit it has.
+    enum class PhaseList : uint8_t { Update, FixedUpdate, LateUpdate };
+    static constexpr PhaseList kPhaseLists[] = {PhaseList::Update, PhaseList::FixedUpdate,
+                                                PhaseList::LateUpdate};
+    static constexpr uint8_t BitOf(PhaseList p) {
+        switch (p) {
+            case PhaseList::Update:
+                return kPhaseUpdate;
+            case PhaseList::FixedUpdate:
+                return kPhaseFixedUpdate;
+            case PhaseList::LateUpdate:
+                return kPhaseLateUpdate;
+        }
+        return 0;
+    }
+    static bool Before(const Listed& a, const Listed& b);
+    std::vector<Listed>& List(PhaseList p) { return lists_[static_cast<size_t>(p)]; }
+    const std::vector<Listed>& List(PhaseList p) const { return lists_[static_cast<size_t>(p)]; }
 
     void ActivateHierarchy(SceneObject& root);
     void ComponentEnabled(Component& c);
@@ -102,9 +121,11 @@ private:
     void AwakeAndEnable(Component& c);
     void AddToLists(Component& c);
     void RemoveFromLists(Component& c);
+    void Reorder(Component& c, int order);
+    std::vector<Listed>::iterator FindListed(std::vector<Listed>& l, const Component& c);
     void MergePending();
     void RunStarts();
-    void RunPhase(int phase);
+    void RunPhase(PhaseList phase);
     void ProcessDestroys();
     void DestroyNow(SceneObject& obj);
     void DestroyComponentNow(Component& c);
@@ -117,10 +138,11 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
-    std::vector<Listed> lists_[3];  // Update, FixedUpdate, LateUpdate; sorted by (order, seq)
+    std::vector<Listed> lists_[std::size(kPhaseLists)];  // sorted by (order, seq) but for listsUnsorted_
     std::vector<Component*> pendingAdd_;
     std::vector<Component*> pendingStart_;
     bool listsHaveHoles_ = false;
+    bool listsUnsorted_ = false;  // an order changed while listed; the next merge sorts again
     std::vector<Ref<SceneObject>> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;
     struct DelayedDestroy {
@@ -130,6 +152,14 @@ private:
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<SceneSystem*> systems_;
     std::vector<std::unique_ptr<SceneSystem>> ownedSystems_;
+    // The batches RunStarts and ProcessDestroys work through, kept so that their buffers are reused. Neither
+    // is entered from a callback, so one set per scene is enough.
+    struct Scratch {
+        std::vector<Component*> starts;
+        std::vector<Ref<SceneObject>> objects;
+        std::vector<Ref<Component>> components;
+    };
+    Scratch scratch_;
     InvokeScheduler invokes_;
     RoutineScheduler routines_;
     std::unique_ptr<TweenManager> tweens_;

@@ -2,44 +2,44 @@
 
 #include <algorithm>
 
-#include "platform/scene/Component.h"
+#include "platform/time/Time.h"
 
 namespace cattery {
 
-void InvokeScheduler::Add(Component* owner, const MethodKey& key, MethodKey::Trampoline fn, double due,
-                          double period) {
-    entries_.push_back({owner, owner->life(), key, fn, due, period, false});
+void InvokeScheduler::Add(Component* target, LifeId owner, const MethodKey& key, MethodKey::Trampoline fn,
+                          double delay, double period) {
+    entries_.push_back({target, owner, key, fn, Time::frameTime() + delay, period, false});
 }
 
-void InvokeScheduler::Cancel(const Component* owner) {
+void InvokeScheduler::Cancel(LifeId owner) {
     for (Entry& e : entries_)
         if (e.owner == owner) e.cancelled = true;
 }
 
-void InvokeScheduler::Cancel(const Component* owner, const MethodKey& key) {
+void InvokeScheduler::Cancel(LifeId owner, const MethodKey& key) {
     for (Entry& e : entries_)
         if (e.owner == owner && e.key == key) e.cancelled = true;
 }
 
-bool InvokeScheduler::IsPending(const Component* owner) const {
+bool InvokeScheduler::IsPending(LifeId owner) const {
     for (const Entry& e : entries_)
-        if (e.owner == owner && !e.cancelled && lives::Alive(e.life)) return true;
+        if (e.owner == owner && !e.cancelled && lives::Alive(e.owner)) return true;
     return false;
 }
 
-bool InvokeScheduler::IsPending(const Component* owner, const MethodKey& key) const {
+bool InvokeScheduler::IsPending(LifeId owner, const MethodKey& key) const {
     for (const Entry& e : entries_)
-        if (e.owner == owner && e.key == key && !e.cancelled && lives::Alive(e.life)) return true;
+        if (e.owner == owner && e.key == key && !e.cancelled && lives::Alive(e.owner)) return true;
     return false;
 }
 
-void InvokeScheduler::Run(double now) {
-    running_ = true;
+void InvokeScheduler::Run() {
+    const double now = Time::frameTime();
     const size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
         Entry& e = entries_[i];
         if (e.cancelled) continue;
-        if (!lives::Alive(e.life)) {
+        if (!lives::Alive(e.owner)) {
             e.cancelled = true;
             continue;
         }
@@ -52,12 +52,11 @@ void InvokeScheduler::Run(double now) {
             e.due += e.period;
             if (e.period <= 0) e.due = now;
         }
-        Component* owner = e.owner;
+        Component* target = e.target;
         MethodKey key = e.key;
         MethodKey::Trampoline fn = e.fn;
-        fn(owner, key);  // may add entries: `e` is not used after this
+        fn(target, key);  // may add entries: `e` is not used after this
     }
-    running_ = false;
     std::erase_if(entries_, [](const Entry& e) { return e.cancelled; });
 }
 

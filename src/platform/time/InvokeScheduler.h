@@ -1,8 +1,9 @@
 #pragma once
-// Delayed and repeating calls of one scene, keyed by owner component and method.
+// Delayed and repeating calls of one scene, keyed by the owner's life and the method.
 // A call runs in the first frame whose time reaches its due time; a repeating call keeps its period
 // from its due times, not from when it ran. Calls added while the scheduler runs wait for the next tick;
-// cancelled ones are skipped and swept afterwards.
+// cancelled ones are skipped and swept afterwards. The frame's time comes from Time, as for timed
+// sequences and tweens.
 #include <vector>
 
 #include "platform/core/MethodKey.h"
@@ -14,19 +15,19 @@ class Component;
 
 class InvokeScheduler {
 public:
-    void Add(Component* owner, const MethodKey& key, MethodKey::Trampoline fn, double due, double period);
-    void Cancel(const Component* owner);
-    void Cancel(const Component* owner, const MethodKey& key);
-    bool IsPending(const Component* owner) const;
-    bool IsPending(const Component* owner, const MethodKey& key) const;
-    void Run(double now);
-    size_t size() const { return entries_.size(); }
-    void Reserve(size_t n) { entries_.reserve(n); }
+    // `target` is only handed to the trampoline, and only while `owner` is alive.
+    void Add(Component* target, LifeId owner, const MethodKey& key, MethodKey::Trampoline fn, double delay,
+             double period);
+    void Cancel(LifeId owner);
+    void Cancel(LifeId owner, const MethodKey& key);
+    bool IsPending(LifeId owner) const;
+    bool IsPending(LifeId owner, const MethodKey& key) const;
+    void Run();
 
 private:
     struct Entry {
-        Component* owner;
-        LifeId life;
+        Component* target;
+        LifeId owner;
         MethodKey key;
         MethodKey::Trampoline fn;
         double due;
@@ -34,7 +35,6 @@ private:
         bool cancelled;
     };
     std::vector<Entry> entries_;
-    bool running_ = false;
 };
 
 }  // namespace cattery

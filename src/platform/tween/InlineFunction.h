@@ -33,6 +33,9 @@ public:
         static_assert(std::is_nothrow_move_constructible_v<D>, "callback must be nothrow movable");
         if constexpr (std::is_pointer_v<D> || std::is_member_pointer_v<D>)
             if (f == nullptr) return;
+        // A trivial callable moves as the whole buffer, so the bytes it does not fill are defined too.
+        if constexpr (std::is_trivially_copyable_v<D> && std::is_trivially_destructible_v<D>)
+            std::memset(buf_, 0, Capacity);
         ::new (static_cast<void*>(buf_)) D(std::forward<F>(f));
         invoke_ = [](void* p, A... a) -> R { return (*static_cast<D*>(p))(std::forward<A>(a)...); };
         // Trivial callables (the usual capture of this, a Ref, a few numbers) move by memcpy.

@@ -305,7 +305,8 @@ inline void TweenManager::Step(uint32_t i, Hot& r, double now) {
     if ((r.flags & kHasUpdate) && r.state != State::Dead) C(i).onUpdate();
 }
 
-void TweenManager::Update(double now) {
+void TweenManager::Update() {
+    const double now = Time::frameTime();
     if (!pending_.empty()) {
         running_.insert(running_.end(), pending_.begin(), pending_.end());
         pending_.clear();
@@ -568,10 +569,13 @@ void TweenManager::Complete(uint32_t i) {
 
 bool TweenManager::Kill(TweenId id, bool complete) {
     if (!IsLive(id)) return false;
-    if (complete)
+    if (complete) {
+        ++completing_;
         Complete(id.index);
-    else
+        --completing_;
+    } else {
         KillQuiet(id.index);
+    }
     return true;
 }
 
@@ -588,6 +592,7 @@ int TweenManager::Kill(LifeId owner, bool complete) {
             ++n;
         }
     }
+    ++completing_;
     for (uint32_t i = 0; n > 0 && i < cap; ++i) {
         Hot& r = H(i);
         if (!(r.flags & kKillMark)) continue;
@@ -597,13 +602,14 @@ int TweenManager::Kill(LifeId owner, bool complete) {
         else
             KillQuiet(i);
     }
+    --completing_;
     return n;
 }
 
 void TweenManager::KillAll() {
     const uint32_t cap = static_cast<uint32_t>(capacity());
-    if (updating_) {
-        // Called from a callback: records are recycled by the update's own sweep.
+    if (updating_ || completing_ > 0) {
+        // Called from a callback, whose own record must outlive it: the next update's sweep recycles.
         for (uint32_t i = 0; i < cap; ++i)
             KillQuiet(i);
         return;

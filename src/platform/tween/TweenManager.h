@@ -60,9 +60,11 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
-    // Called by the scene once a frame, after the timed sequences and before LateUpdate.
-    void Update(double now);
-    // Ends everything without writes or callbacks (scene shutdown); existing handles go stale.
+    // Called by the scene once a frame, after the timed sequences and before LateUpdate. The frame's time
+    // comes from Time, as for delayed calls and timed sequences.
+    void Update();
+    // Ends everything without writes or callbacks (scene shutdown); existing handles go stale. From inside
+    // a tween's callback the records wait for the next update to be recycled.
     void KillAll();
     // Live tweens and sequences, the tweens inside sequences included.
     size_t active() const { return live_; }
@@ -192,7 +194,9 @@ private:
     // Made since the last update began; they join running_ at the next one.
     std::vector<uint32_t> pending_;
     size_t live_ = 0;
+    // The update, or completing kills, on the stack: their callbacks' records must not be recycled yet.
     bool updating_ = false;
+    int completing_ = 0;
 };
 
 }  // namespace cattery

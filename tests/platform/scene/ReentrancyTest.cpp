@@ -1,0 +1,955 @@
+// Every way game code is called back may stop, destroy or switch off its caller or what it came from.
+// One row per callback kind and what it does to whom; each row checks what ran and what did not, and the
+// asan preset checks that nothing is touched after it is freed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/Template.h"
+#include "platform/scene/TypeRegistry.h"
+#include "platform/time/Time.h"
+#include "platform/tween/Tween.h"
+
+namespace cattery {
+namespace {
+
+struct Probe;
+struct World;
+
+World* gWorld = nullptr;
+
+// What the probes of the object with this name do. Looked up by name, so a template's copies behave as
+// their prototype.
+struct Hooks {
+    std::function<void(Probe&)> awake, enable, start, update, disable, destroy, ping, pong;
+    std::function<void(Probe&, char, Collider&)> trigger;
+    bool lifecycle = false;  // log Awake, OnEnable, Start, OnDisable and OnDestroy
+    bool updates = false;    // log Update
+};
+
+struct World {
+    // Declared before the scene: routines destroyed with the scene still log.
+    std::vector<std::string> log;
+    std::map<std::string, Hooks> hooks;
+    std::map<std::string, RoutineHandle> routines;
+    Scene scene;
+    Template copy;  // "Copy": one probe
+
+    World();
+    ~World() { gWorld = nullptr; }
+    Probe* Make(const std::string& name);
+};
+
+// Entries carry the frame they were made in.
+void Log(const std::string& s) {
+    gWorld->log.push_back(s + "@" + std::to_string(Time::frameCount()));
+}
+
+struct Probe : Component {
+    void Awake() override { Lifecycle("Awake", &Hooks::awake); }
+    void OnEnable() override { Lifecycle("OnEnable", &Hooks::enable); }
+    void Start() override { Lifecycle("Start", &Hooks::start); }
+    void OnDisable() override { Lifecycle("OnDisable", &Hooks::disable); }
+    void OnDestroy() override { Lifecycle("OnDestroy", &Hooks::destroy); }
+    void Update() override {
+        if (Own().updates) Log(name() + ".Update");
+        Run(&Hooks::update);
+    }
+    void Ping() {
+        Log(name() + ".Ping");
+        Run(&Hooks::ping);
+    }
+    void Pong() {
+        Log(name() + ".Pong");
+        Run(&Hooks::pong);
+    }
+    void OnTriggerEnter(Collider& other) override { Trigger('E', other); }
+    void OnTriggerStay(Collider& other) override { Trigger('S', other); }
+    void OnTriggerExit(Collider& other) override { Trigger('X', other); }
+
+    Hooks& Own() const { return gWorld->hooks[name()]; }
+    void Lifecycle(const char* what, std::function<void(Probe&)> Hooks::*hook) {
+        if (Own().lifecycle) Log(name() + "." + what);
+        Run(hook);
+    }
+    void Run(std::function<void(Probe&)> Hooks::*hook) {
+        // A copy: the hook may replace hooks while it runs.
+        if (auto f = Own().*hook) f(*this);
+    }
+    void Trigger(char m, Collider& other) {
+        static const std::map<char, std::string> kNames{{'E', "Enter"}, {'S', "Stay"}, {'X', "Exit"}};
+        Log(name() + "." + kNames.at(m) + "(" + other.name() + ")");
+        if (auto f = Own().trigger) f(*this, m, other);
+    }
+    static void Describe(TypeInfo<Probe>&) {}
+};
+
+World::World() {
+    gWorld = this;
+    static bool registered = false;
+    if (!registered) {
+        TypeRegistry::Register<Probe>("ReentryProbe");
+        registered = true;
+    }
+    copy.root = copy.holder().CreateObject("Copy");
+    copy.root->AddComponent<Probe>();
+}
+
+Probe* World::Make(const std::string& name) {
+    return scene.CreateObject(name)->AddComponent<Probe>();
+}
+
+Probe* ProbeOf(SceneObject* o) {
+    return o->GetComponent<Probe>();
+}
+
+// Logs "<id>.stepK" as step K begins and "<id>.stepK end" as it suspends, one frame apart, and runs
+// `each(K)` in between. Its locals log "<id>.gone" (and run `atGone`) when the frame is destroyed.
+struct Gone {
+    std::string id;
+    std::function<void()> atGone;
+    ~Gone() {
+        Log(id + ".gone");
+        if (atGone) atGone();
+    }
+};
+
+Routine Steps(std::string id, int steps, std::function<void(int)> each = nullptr,
+              std::function<void()> atGone = nullptr) {
+    Gone gone{id, std::move(atGone)};
+    for (int k = 1; k <= steps; ++k) {
+        Log(id + ".step" + std::to_string(k));
+        if (each) each(k);
+        Log(id + ".step" + std::to_string(k) + " end");
+        co_await NextFrame();
+    }
+    Log(id + ".done");
+}
+
+// Tweens: linear local moves, logged as whole numbers.
+TweenHandle MoveX(Probe* p, float to, float seconds, const char* id) {
+    Transform* t = &p->transform();
+    return tween::LocalMoveX(*t, to, seconds).SetEase(Ease::Linear).OnUpdate([t, id] {
+        Log(std::string(id) + ".x=" + std::to_string(std::lround(t->localPosition().x)));
+    });
+}
+TweenHandle MoveY(Probe* p, float to, float seconds, const char* id) {
+    Transform* t = &p->transform();
+    return tween::LocalMoveY(*t, to, seconds).SetEase(Ease::Linear).OnUpdate([t, id] {
+        Log(std::string(id) + ".y=" + std::to_string(std::lround(t->localPosition().y)));
+    });
+}
+
+// A 2 m trigger cube "Zone" and a kinematic ball "Ball" of radius 0.5 inside it: they meet in the first
+// step. `Leave(w)` moves the ball out for the next step.
+void ZoneAndBall(World& w) {
+    SceneObject* zone = &w.Make("Zone")->sceneObject();
+    auto* box = zone->AddComponent<BoxCollider>();
+    box->size = glm::vec3(2.0f);
+    box->isTrigger = true;
+    SceneObject* ball = &w.Make("Ball")->sceneObject();
+    auto* rb = ball->AddComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->isKinematic = true;
+    ball->AddComponent<SphereCollider>()->radius = 0.5f;
+}
+void Leave(World& w) {
+    if (SceneObject* ball = w.scene.Find("Ball")) ball->GetComponent<RigidBody>()->MovePosition({5, 0, 0});
+}
+
+const char* const kOneProbe =
+    R"({ "objects": [ { "name": "Loaded", "components": [ { "type": "ReentryProbe" } ] } ] })";
+
+struct Row {
+    const char* name;
+    int frames;
+    std::function<void(World&)> build;
+    std::function<void(World&, int)> before = nullptr;  // before each frame, numbered from 1
+    std::vector<std::string> expected;                  // the whole log, in order
+    std::function<void(World&)> check = nullptr;
+};
+
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << r.name;
+}
+
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = {
+        // Timed sequences.
+        {.name = "RoutineStopsItselfInALaterStep",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.routines["r"] = a->StartRoutine(Steps("r", 3, [a](int k) {
+                     if (k == 2) a->StopRoutine(gWorld->routines["r"]);
+                 }));
+             },
+         .expected = {"r.step1@0", "r.step1 end@0", "r.step2@1", "r.step2 end@1", "r.gone@1"}},
+        {.name = "RoutineStopsItselfInItsFirstStep",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.routines["r"] = a->StartRoutine(Steps("r", 3, [a](int) { a->StopAllRoutines(); }));
+             },
+         .expected = {"r.step1@0", "r.step1 end@0", "r.gone@0"},
+         .check =
+             [](World& w) { EXPECT_FALSE(w.routines["r"]) << "a routine that ended at once has no handle"; }},
+        {.name = "InnerRoutineStopsTheOuterInItsFirstStep",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 Probe* b = w.Make("B");
+                 w.routines["outer"] = a->StartRoutine(Steps("outer", 3, [a, b](int k) {
+                     if (k != 2) return;
+                     b->StartRoutine(Steps("inner", 2, [a](int k2) {
+                         if (k2 == 1) a->StopRoutine(gWorld->routines["outer"]);
+                     }));
+                 }));
+             },
+         // The outer step runs on to its wait: only then does its frame go.
+         .expected = {"outer.step1@0", "outer.step1 end@0", "outer.step2@1", "inner.step1@1",
+                      "inner.step1 end@1", "outer.step2 end@1", "outer.gone@1", "inner.step2@2",
+                      "inner.step2 end@2", "inner.done@3", "inner.gone@3"}},
+        {.name = "InnerRoutineSwitchesTheOutersObjectOffInItsFirstStep",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 Probe* b = w.Make("B");
+                 w.hooks["A"].lifecycle = true;
+                 a->StartRoutine(Steps("outer", 3, [a, b](int k) {
+                     if (k != 1) return;
+                     b->StartRoutine(Steps("inner", 1, [a](int) { a->sceneObject().SetActive(false); }));
+                 }));
+             },
+         .expected = {"outer.step1@0", "inner.step1@0", "A.OnDisable@0", "inner.step1 end@0",
+                      "outer.step1 end@0", "outer.gone@0", "inner.done@1", "inner.gone@1"}},
+        {.name = "InnermostOfThreeStopsEveryRoutineOfItsComponent",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 a->StartRoutine(Steps("outer", 2, [a](int k) {
+                     if (k != 2) return;
+                     a->StartRoutine(Steps("middle", 2, [a](int) {
+                         a->StartRoutine(Steps("inner", 2, [a](int) { a->StopAllRoutines(); }));
+                     }));
+                 }));
+             },
+         .expected = {"outer.step1@0", "outer.step1 end@0", "outer.step2@1", "middle.step1@1",
+                      "inner.step1@1", "inner.step1 end@1", "inner.gone@1", "middle.step1 end@1",
+                      "middle.gone@1", "outer.step2 end@1", "outer.gone@1"}},
+        {.name = "RoutineDestroysItsObject",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["A"].lifecycle = true;
+                 a->StartRoutine(Steps("r", 3, [a](int k) {
+                     if (k == 2) a->scene().Destroy(&a->sceneObject());
+                 }));
+             },
+         .expected = {"r.step1@0", "r.step1 end@0", "A.Start@1", "r.step2@1", "r.step2 end@1",
+                      "A.OnDisable@1", "r.gone@1", "A.OnDestroy@1"}},
+        {.name = "RoutineSwitchesItsObjectOff",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 a->StartRoutine(Steps("r", 3, [a](int k) {
+                     if (k == 2) a->sceneObject().SetActive(false);
+                 }));
+             },
+         .expected = {"r.step1@0", "r.step1 end@0", "r.step2@1", "r.step2 end@1", "r.gone@1"}},
+        {.name = "RoutineStopsAnotherWaitingRoutine",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 Probe* b = w.Make("B");
+                 a->StartRoutine(Steps("first", 2, [b](int k) {
+                     if (k == 2) b->StopAllRoutines();
+                 }));
+                 b->StartRoutine(Steps("second", 2));
+             },
+         .expected = {"first.step1@0", "first.step1 end@0", "second.step1@0", "second.step1 end@0",
+                      "first.step2@1", "second.gone@1", "first.step2 end@1", "first.done@2", "first.gone@2"}},
+        {.name = "StoppedRoutinesLocalsStartAnotherOnTheDyingComponent",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["A"].lifecycle = true;
+                 a->StartRoutine(Steps("will", 3, nullptr, [a] { a->StartRoutine(Steps("heir", 3)); }));
+                 w.hooks["A"].update = [](Probe& p) { p.scene().Destroy(&p.sceneObject()); };
+             },
+         // The heir's first step runs inside the stop; it is stopped with the rest.
+         .expected = {"will.step1@0", "will.step1 end@0", "A.Start@1", "will.step2@1", "will.step2 end@1",
+                      "A.OnDisable@1", "will.gone@1", "heir.step1@1", "heir.step1 end@1", "heir.gone@1",
+                      "A.OnDestroy@1"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.routines().size(), 0u); }},
+        {.name = "StoppedRoutinesLocalsAddComponentsToTheDyingObject",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 a->sceneObject().AddComponent<Probe>();
+                 // Disabled, so its routine runs on until the object goes.
+                 a->StartRoutine(Steps("will", 3, nullptr, [a] {
+                     for (int i = 0; i < 8; ++i)
+                         a->sceneObject().AddComponent<Probe>();
+                 }));
+                 a->SetEnabled(false);
+                 w.hooks["B"].update = [a](Probe&) {
+                     if (Time::frameCount() == 1) a->scene().Destroy(&a->sceneObject());
+                 };
+                 w.Make("B");
+             },
+         .expected = {"will.step1@0", "will.step1 end@0", "will.step2@1", "will.step2 end@1", "will.gone@1"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
+        {.name = "StoppedRoutinesLocalsInstantiateAChildOfTheDyingObject",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["Copy"].lifecycle = true;
+                 a->StartRoutine(Steps("will", 3, nullptr,
+                                       [a] { a->scene().Instantiate(gWorld->copy, &a->transform()); }));
+                 a->SetEnabled(false);
+                 w.hooks["B"].update = [a](Probe&) {
+                     if (Time::frameCount() == 1) a->scene().Destroy(&a->sceneObject());
+                 };
+                 w.Make("B");
+             },
+         // The child goes with its parent, as a child made in OnDisable or OnDestroy does.
+         .expected = {"will.step1@0", "will.step1 end@0", "will.step2@1", "will.step2 end@1", "will.gone@1",
+                      "Copy.Awake@1", "Copy.OnEnable@1", "Copy.OnDisable@1", "Copy.OnDestroy@1"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
+        {.name = "RoutineInstantiatesATemplateWhoseAwakeStartsARoutine",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["Copy"].lifecycle = true;
+                 w.hooks["Copy"].awake = [](Probe& p) { p.StartRoutine(Steps("copy", 2)); };
+                 a->StartRoutine(Steps("r", 2, [a](int k) {
+                     if (k == 2) a->scene().Instantiate(gWorld->copy);
+                 }));
+             },
+         .expected = {"r.step1@0", "r.step1 end@0", "r.step2@1", "Copy.Awake@1", "copy.step1@1",
+                      "copy.step1 end@1", "Copy.OnEnable@1", "r.step2 end@1", "Copy.Start@2", "r.done@2",
+                      "r.gone@2", "copy.step2@2", "copy.step2 end@2", "copy.done@3", "copy.gone@3"}},
+        {.name = "RoutineLoadsASceneAndABrokenOne",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["Loaded"].lifecycle = true;
+                 a->StartRoutine(Steps("r", 1, [a](int) {
+                     SceneLoader::LoadSceneFromString(a->scene(), kOneProbe, "loaded.json");
+                     try {
+                         SceneLoader::LoadSceneFromString(
+                             a->scene(),
+                             R"({ "objects": [ { "name": "Loaded", "components": [ { "type": "ReentryProbe" },
+                                 { "type": "ReentryProbe", "nope": 1 } ] } ] })",
+                             "broken.json");
+                     } catch (const SceneLoadError&) {
+                         Log("broken refused");
+                     }
+                 }));
+             },
+         // The broken file's objects never went live: no calls, nothing left behind.
+         .expected = {"r.step1@0", "Loaded.Awake@0", "Loaded.OnEnable@0", "broken refused@0", "r.step1 end@0",
+                      "Loaded.Start@1", "r.done@1", "r.gone@1"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 2u); }},
+
+        // Delayed calls.
+        {.name = "RepeatingCallCancelsItself",
+         .frames = 5,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].ping = [](Probe& p) {
+                     if (Time::frameCount() == 2) p.CancelInvoke(&Probe::Ping);
+                 };
+                 w.Make("A")->InvokeRepeating(&Probe::Ping, 0.02f, 0.02f);
+             },
+         .expected = {"A.Ping@1", "A.Ping@2"},
+         .check = [](World& w) { EXPECT_FALSE(ProbeOf(w.scene.Find("A"))->IsInvoking()); }},
+        {.name = "CallCancelsAnotherDueInTheSameFrame",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 Probe* b = w.Make("B");
+                 w.hooks["A"].ping = [b](Probe&) { b->CancelInvoke(); };
+                 w.Make("A")->Invoke(&Probe::Ping, 0.02f);
+                 b->Invoke(&Probe::Pong, 0.02f);
+             },
+         .expected = {"A.Ping@1"}},
+        {.name = "RepeatingCallDestroysItsOwner",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].lifecycle = true;
+                 w.hooks["A"].ping = [](Probe& p) { p.scene().Destroy(&p.sceneObject()); };
+                 Probe* a = w.Make("A");
+                 a->InvokeRepeating(&Probe::Ping, 0.02f, 0.02f);
+                 a->Invoke(&Probe::Pong, 0.02f);
+             },
+         // Its object still answers until the frame ends, so its other due call runs too.
+         .expected = {"A.Awake@0", "A.OnEnable@0", "A.Start@1", "A.Ping@1", "A.Pong@1", "A.OnDisable@1",
+                      "A.OnDestroy@1"}},
+        {.name = "RepeatingCallSwitchesItsOwnerOff",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].lifecycle = true;
+                 w.hooks["A"].ping = [](Probe& p) { p.sceneObject().SetActive(false); };
+                 w.Make("A")->InvokeRepeating(&Probe::Ping, 0.02f, 0.02f);
+             },
+         // Delayed calls are bound to the component's life, not to its object being shown.
+         .expected = {"A.Awake@0", "A.OnEnable@0", "A.Start@1", "A.Ping@1", "A.OnDisable@1", "A.Ping@2",
+                      "A.Ping@3"}},
+        {.name = "CallDestroysAnotherOwnerWhoseCallIsDue",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 Probe* b = w.Make("B");
+                 w.hooks["A"].ping = [b](Probe&) { b->scene().Destroy(&b->sceneObject()); };
+                 w.Make("A")->Invoke(&Probe::Ping, 0.02f);
+                 b->InvokeRepeating(&Probe::Pong, 0.02f, 0.02f);
+             },
+         .expected = {"A.Ping@1", "B.Pong@1"}},
+        {.name = "CallAddsACallDueAtOnce",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].ping = [](Probe& p) { p.Invoke(&Probe::Pong, 0.0f); };
+                 w.Make("A")->Invoke(&Probe::Ping, 0.02f);
+             },
+         .expected = {"A.Ping@1", "A.Pong@2"}},
+        {.name = "CallInstantiatesATemplateWhoseAwakeAddsACall",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["Copy"].lifecycle = true;
+                 w.hooks["Copy"].awake = [](Probe& p) { p.Invoke(&Probe::Pong, 0.0f); };
+                 w.hooks["A"].ping = [](Probe& p) {
+                     for (int i = 0; i < 4; ++i)
+                         p.scene().Instantiate(gWorld->copy);
+                 };
+                 w.Make("A")->Invoke(&Probe::Ping, 0.02f);
+             },
+         .expected = {"A.Ping@1", "Copy.Awake@1", "Copy.OnEnable@1", "Copy.Awake@1", "Copy.OnEnable@1",
+                      "Copy.Awake@1", "Copy.OnEnable@1", "Copy.Awake@1", "Copy.OnEnable@1", "Copy.Start@2",
+                      "Copy.Start@2", "Copy.Start@2", "Copy.Start@2", "Copy.Pong@2", "Copy.Pong@2",
+                      "Copy.Pong@2", "Copy.Pong@2"}},
+        {.name = "CallLoadsAScene",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 w.hooks["Loaded"].lifecycle = true;
+                 w.hooks["A"].ping = [](Probe& p) {
+                     SceneLoader::LoadSceneFromString(p.scene(), kOneProbe, "loaded.json");
+                 };
+                 w.Make("A")->Invoke(&Probe::Ping, 0.02f);
+             },
+         .expected = {"A.Ping@1", "Loaded.Awake@1", "Loaded.OnEnable@1", "Loaded.Start@2"}},
+
+        // Tweens.
+        {.name = "TweenCompletionKillsItsOwnTween",
+         .frames = 7,
+         .build =
+             [](World& w) {
+                 TweenHandle t = MoveX(w.Make("A"), 10, 0.1f, "t");
+                 t.OnComplete([t] {
+                     Log("t.complete");
+                     t.Kill();
+                     t.Kill(true);
+                 });
+             },
+         .expected = {"t.x=2@1", "t.x=4@2", "t.x=6@3", "t.x=8@4", "t.x=10@5", "t.complete@5"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
+        {.name = "TweenUpdateKillsItsOwnTween",
+         .frames = 6,
+         .build =
+             [](World& w) {
+                 Transform* t = &w.Make("A")->transform();
+                 TweenHandle h = tween::LocalMoveX(*t, 10, 0.1f).SetEase(Ease::Linear);
+                 h.OnUpdate([t, h] {
+                     Log("t.x=" + std::to_string(std::lround(t->localPosition().x)));
+                     if (Time::frameCount() == 2) h.Kill();
+                 });
+                 h.OnComplete([] { Log("t.complete"); });
+             },
+         .expected = {"t.x=2@1", "t.x=4@2"},
+         .check =
+             [](World& w) { EXPECT_NEAR(w.scene.Find("A")->transform().localPosition().x, 4.0f, 1e-4f); }},
+        {.name = "TweenUpdateCompletesItsOwnTween",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 Transform* t = &w.Make("A")->transform();
+                 TweenHandle h = tween::LocalMoveX(*t, 10, 0.1f).SetEase(Ease::Linear);
+                 h.OnUpdate([t, h] {
+                     Log("t.x=" + std::to_string(std::lround(t->localPosition().x)));
+                     if (Time::frameCount() == 2) h.Kill(true);
+                 });
+                 h.OnComplete([] { Log("t.complete"); });
+             },
+         // Completing writes the end and runs the update once more, from inside the first.
+         .expected = {"t.x=2@1", "t.x=4@2", "t.x=10@2", "t.complete@2"}},
+        {.name = "TweenCompletionKillsAnotherTween",
+         .frames = 6,
+         .build =
+             [](World& w) {
+                 TweenHandle first = MoveX(w.Make("A"), 10, 0.04f, "first");
+                 TweenHandle second = MoveY(w.Make("B"), 10, 0.1f, "second");
+                 second.OnComplete([] { Log("second.complete"); });
+                 first.OnComplete([second] { second.Kill(); });
+             },
+         .expected = {"first.x=5@1", "second.y=2@1", "first.x=10@2"}},
+        {.name = "SequenceStepCompletionKillsItsSequence",
+         .frames = 6,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 SequenceHandle seq = tween::Sequence(*a);
+                 TweenHandle x = MoveX(a, 10, 0.04f, "x");
+                 x.OnComplete([seq] { seq.Kill(); });
+                 seq.Append(x).Append(MoveY(a, 10, 0.04f, "y")).OnComplete([] { Log("seq.complete"); });
+             },
+         .expected = {"x.x=5@1", "x.x=10@2"},
+         .check =
+             [](World& w) {
+                 EXPECT_EQ(w.scene.Find("A")->transform().localPosition().y, 0.0f);
+                 EXPECT_EQ(w.scene.tweens().active(), 0u);
+             }},
+        {.name = "SequenceCallbackCompletesItsSequence",
+         .frames = 6,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 SequenceHandle seq = tween::Sequence(*a);
+                 seq.Append(MoveX(a, 10, 0.04f, "x"))
+                     .AppendCallback([seq] {
+                         Log("callback");
+                         seq.Kill(true);
+                     })
+                     .Append(MoveY(a, 10, 0.04f, "y").OnComplete([] { Log("y.complete"); }))
+                     .OnComplete([] { Log("seq.complete"); });
+             },
+         // The steps left jump to their ends, in order.
+         .expected = {"x.x=5@1", "x.x=10@2", "callback@2", "y.y=10@2", "y.complete@2", "seq.complete@2"}},
+        {.name = "TweenCompletionDestroysItsTarget",
+         .frames = 5,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["A"].lifecycle = true;
+                 MoveX(a, 10, 0.04f, "x").OnComplete([a] { a->scene().Destroy(&a->sceneObject()); });
+                 MoveY(a, 10, 0.1f, "y").OnComplete([] { Log("y.complete"); });
+             },
+         .expected = {"A.Start@1", "x.x=5@1", "y.y=2@1", "x.x=10@2", "y.y=4@2", "A.OnDisable@2",
+                      "A.OnDestroy@2"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
+        {.name = "TweenUpdateDestroysItsTarget",
+         .frames = 5,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 TweenHandle h = MoveX(a, 10, 0.1f, "x");
+                 h.OnUpdate([a] {
+                     Log("x.update");
+                     a->scene().Destroy(&a->sceneObject());
+                 });
+                 h.OnComplete([] { Log("x.complete"); });
+             },
+         .expected = {"x.update@1"}},
+        {.name = "TweenUpdateSwitchesItsTargetOff",
+         .frames = 6,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["A"].lifecycle = true;
+                 Transform* t = &a->transform();
+                 tween::LocalMoveX(*t, 10, 0.04f)
+                     .SetEase(Ease::Linear)
+                     .OnUpdate([t] {
+                         Log("x=" + std::to_string(std::lround(t->localPosition().x)));
+                         t->sceneObject().SetActive(false);
+                     })
+                     .OnComplete([] { Log("complete"); });
+             },
+         // Tweens are bound to their target's life, not to its being shown.
+         .expected = {"A.Start@1", "x=5@1", "A.OnDisable@1", "x=10@2", "complete@2"}},
+        {.name = "TweenCompletionStartsATweenOnItsTarget",
+         .frames = 5,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 MoveX(a, 10, 0.04f, "x").OnComplete([a] { MoveY(a, 4, 0.04f, "y"); });
+             },
+         // Made inside the update, it starts at the next one.
+         .expected = {"x.x=5@1", "x.x=10@2", "y.y=2@3", "y.y=4@4"}},
+        {.name = "CompletionRunByAKillKillsEveryTween",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 Probe* a = w.Make("A");
+                 MoveY(a, 10, 0.1f, "other");
+                 TweenHandle t = MoveX(a, 10, 0.1f, "t");
+                 // A capture that owns heap memory shows a callback destroyed while it runs.
+                 t.OnComplete([a, tag = std::string("a tag long enough to sit on the heap")] {
+                     a->scene().tweens().KillAll();
+                     Log(tag);
+                 });
+                 w.hooks["A"].update = [t](Probe&) {
+                     if (Time::frameCount() == 2) t.Kill(true);
+                 };
+             },
+         .expected = {"other.y=2@1", "t.x=2@1", "t.x=10@2", "a tag long enough to sit on the heap@2"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
+        // Trigger messages.
+        {.name = "TriggerEnterDestroysTheOther",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider& other) {
+                     if (m == 'E') p.scene().Destroy(&other.sceneObject());
+                 };
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@1"}},
+        {.name = "TriggerEnterDestroysItself",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m == 'E') p.scene().Destroy(&p.sceneObject());
+                 };
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Ball.Exit(Zone)@1"}},
+        {.name = "TriggerEnterSwitchesTheOtherOff",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe&, char m, Collider& other) {
+                     if (m == 'E') other.sceneObject().SetActive(false);
+                 };
+             },
+         // A switched-off object hears nothing, its half of this enter included.
+         .expected = {"Zone.Enter(Ball)@1", "Zone.Exit(Ball)@1"}},
+        {.name = "TriggerEnterSwitchesItselfOff",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m == 'E') p.sceneObject().SetActive(false);
+                 };
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Ball.Exit(Zone)@1"}},
+        {.name = "TriggerStayDestroysTheOther",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Ball"].trigger = [](Probe& p, char m, Collider& other) {
+                     if (m == 'S') p.scene().Destroy(&other.sceneObject());
+                 };
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Stay(Ball)@2", "Ball.Stay(Zone)@2",
+                      "Ball.Exit(Zone)@2"}},
+        {.name = "TriggerStaySwitchesItselfOff",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m == 'S') p.sceneObject().SetActive(false);
+                 };
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Stay(Ball)@2", "Ball.Stay(Zone)@2",
+                      "Ball.Exit(Zone)@2"}},
+        {.name = "TriggerExitDestroysTheOther",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Ball"].lifecycle = true;
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider& other) {
+                     if (m == 'X') p.scene().Destroy(&other.sceneObject());
+                 };
+             },
+         .before =
+             [](World& w, int frame) {
+                 if (frame == 2) Leave(w);
+             },
+         .expected = {"Ball.Start@1", "Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2",
+                      "Ball.Exit(Zone)@2", "Ball.OnDisable@2", "Ball.OnDestroy@2"}},
+        {.name = "TriggerExitDestroysItself",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Ball"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m == 'X') p.scene().Destroy(&p.sceneObject());
+                 };
+             },
+         .before =
+             [](World& w, int frame) {
+                 if (frame == 2) Leave(w);
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2", "Ball.Exit(Zone)@2"}},
+        {.name = "TriggerExitSwitchesTheOtherOff",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe&, char m, Collider& other) {
+                     if (m == 'X') other.sceneObject().SetActive(false);
+                 };
+             },
+         .before =
+             [](World& w, int frame) {
+                 if (frame == 2) Leave(w);
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2"}},
+        {.name = "TriggerStayDestroysItself",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m == 'S') p.scene().Destroy(&p.sceneObject());
+                 };
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Stay(Ball)@2", "Ball.Stay(Zone)@2",
+                      "Ball.Exit(Zone)@2"}},
+        {.name = "TriggerStaySwitchesTheOtherOff",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe&, char m, Collider& other) {
+                     if (m == 'S') other.sceneObject().SetActive(false);
+                 };
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Stay(Ball)@2", "Zone.Exit(Ball)@2"}},
+        {.name = "TriggerExitSwitchesItselfOff",
+         .frames = 4,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m == 'X') p.sceneObject().SetActive(false);
+                 };
+             },
+         .before =
+             [](World& w, int frame) {
+                 if (frame == 2) Leave(w);
+             },
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2", "Ball.Exit(Zone)@2"}},
+        {.name = "TriggerExitSentByADestroyDestroysItsReceiverAndInstantiates",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Zone"].lifecycle = true;
+                 w.hooks["Copy"].lifecycle = true;
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
+                     if (m != 'X') return;
+                     p.scene().Destroy(&p.sceneObject());
+                     p.scene().Instantiate(gWorld->copy);
+                 };
+             },
+         .before =
+             [](World& w, int frame) {
+                 if (frame == 2) w.scene.Destroy(w.scene.Find("Ball"));
+             },
+         // The exit goes out while the ball is destroyed at the end of the frame; what it destroys goes in
+         // the same sweep.
+         .expected = {"Zone.Start@1", "Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Stay(Ball)@2",
+                      "Ball.Stay(Zone)@2", "Zone.Exit(Ball)@2", "Copy.Awake@2", "Copy.OnEnable@2",
+                      "Zone.OnDisable@2", "Zone.OnDestroy@2", "Copy.Start@3"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
+        {.name = "TriggerEnterInstantiatesATemplateThatBecomesATrigger",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 ZoneAndBall(w);
+                 w.hooks["Copy"].awake = [](Probe& p) {
+                     auto* box = p.sceneObject().AddComponent<BoxCollider>();
+                     box->size = glm::vec3(2.0f);
+                     box->isTrigger = true;
+                 };
+                 w.hooks["Zone"].trigger = [](Probe& p, char m, Collider& other) {
+                     if (m == 'E' && other.name() == "Ball") p.scene().Instantiate(gWorld->copy);
+                 };
+             },
+         // The copy joins the world for the next step, where it meets both.
+         .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Enter(Copy)@2", "Copy.Enter(Zone)@2",
+                      "Ball.Enter(Copy)@2", "Copy.Enter(Ball)@2", "Zone.Stay(Ball)@2", "Ball.Stay(Zone)@2",
+                      "Zone.Stay(Ball)@3", "Ball.Stay(Zone)@3", "Zone.Stay(Copy)@3", "Copy.Stay(Zone)@3",
+                      "Ball.Stay(Copy)@3", "Copy.Stay(Ball)@3"}},
+
+        // Creation and the phase lists.
+        {.name = "AwakeDestroysItsObject",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["Copy"].lifecycle = true;
+                 w.hooks["Copy"].updates = true;
+                 w.hooks["Copy"].awake = [](Probe& p) { p.scene().Destroy(&p.sceneObject()); };
+                 w.hooks["A"].update = [](Probe& p) {
+                     if (Time::frameCount() == 1) p.scene().Instantiate(gWorld->copy);
+                 };
+                 w.Make("A");
+             },
+         // Made and destroyed inside a frame: gone at its end, before its Start.
+         .expected = {"Copy.Awake@1", "Copy.OnEnable@1", "Copy.OnDisable@1", "Copy.OnDestroy@1"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
+        {.name = "OnEnableDestroysItsObject",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["Copy"].lifecycle = true;
+                 w.hooks["Copy"].updates = true;
+                 w.hooks["Copy"].enable = [](Probe& p) { p.scene().Destroy(&p.sceneObject()); };
+                 w.hooks["A"].update = [](Probe& p) {
+                     if (Time::frameCount() == 1) p.scene().Instantiate(gWorld->copy);
+                 };
+                 w.Make("A");
+             },
+         .expected = {"Copy.Awake@1", "Copy.OnEnable@1", "Copy.OnDisable@1", "Copy.OnDestroy@1"}},
+        {.name = "StartDestroysItsObject",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].lifecycle = true;
+                 w.hooks["A"].updates = true;
+                 w.hooks["A"].start = [](Probe& p) { p.scene().Destroy(&p.sceneObject()); };
+                 w.Make("A");
+             },
+         // Destroyed at the end of the frame: its first Update still runs.
+         .expected = {"A.Awake@0", "A.OnEnable@0", "A.Start@1", "A.Update@1", "A.OnDisable@1",
+                      "A.OnDestroy@1"}},
+        {.name = "StartDestroysAComponentWhoseStartIsQueued",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 w.hooks["B"].lifecycle = true;
+                 w.hooks["B"].updates = true;
+                 Probe* b = w.Make("B");
+                 w.hooks["A"].start = [b](Probe& p) { p.scene().Destroy(b); };
+                 w.Make("A")->SetExecutionOrder(-1);
+             },
+         .expected = {"B.Awake@0", "B.OnEnable@0", "B.OnDisable@1", "B.OnDestroy@1"}},
+        {.name = "AwakeSwitchesItsObjectOff",
+         .frames = 2,
+         .build =
+             [](World& w) {
+                 w.hooks["Copy"].lifecycle = true;
+                 w.hooks["Copy"].awake = [](Probe& p) { p.sceneObject().SetActive(false); };
+                 w.scene.Instantiate(w.copy);
+             },
+         .expected = {"Copy.Awake@0"}},
+        {.name = "OnDestroyStartsARoutineAndADelayedCall",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].destroy = [](Probe& p) {
+                     p.StartRoutine(Steps("late", 2));
+                     p.Invoke(&Probe::Ping, 0.0f);
+                 };
+                 Probe* a = w.Make("A");
+                 a->scene().Destroy(&a->sceneObject());
+             },
+         .expected = {"late.step1@1", "late.step1 end@1", "late.gone@1"},
+         .check = [](World& w) { EXPECT_EQ(w.scene.routines().size(), 0u); }},
+        {.name = "ExecutionOrderChangedWhileListedThenDestroyed",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].updates = true;
+                 w.hooks["B"].updates = true;
+                 w.hooks["B"].lifecycle = true;
+                 w.Make("A");
+                 w.Make("B");
+             },
+         .before =
+             [](World& w, int frame) {
+                 if (frame != 2) return;
+                 Probe* b = ProbeOf(w.scene.Find("B"));
+                 b->SetExecutionOrder(-5);
+                 w.scene.Destroy(&b->sceneObject());
+             },
+         .expected = {"B.Awake@0", "B.OnEnable@0", "B.Start@1", "A.Update@1", "B.Update@1", "B.Update@2",
+                      "A.Update@2", "B.OnDisable@2", "B.OnDestroy@2", "A.Update@3"}},
+        {.name = "UpdateChangesTheOrderOfOneNotYetRun",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].updates = true;
+                 w.hooks["B"].updates = true;
+                 w.hooks["A"].update = [](Probe& p) {
+                     if (Time::frameCount() == 2) ProbeOf(p.scene().Find("B"))->SetExecutionOrder(-5);
+                 };
+                 w.Make("A");
+                 w.Make("B");
+             },
+         // Once in the frame of the change, at its old place; at its new place from the next frame.
+         .expected = {"A.Update@1", "B.Update@1", "A.Update@2", "B.Update@2", "B.Update@3", "A.Update@3"}},
+        {.name = "UpdateChangesItsOwnOrder",
+         .frames = 3,
+         .build =
+             [](World& w) {
+                 w.hooks["A"].updates = true;
+                 w.hooks["B"].updates = true;
+                 w.hooks["B"].update = [](Probe& p) {
+                     if (Time::frameCount() == 1) p.SetExecutionOrder(-5);
+                 };
+                 w.Make("A");
+                 w.Make("B");
+             },
+         .expected = {"A.Update@1", "B.Update@1", "B.Update@2", "A.Update@2", "B.Update@3", "A.Update@3"}},
+    };
+    return rows;
+}
+
+class Reentrancy : public ::testing::TestWithParam<Row> {
+protected:
+    void SetUp() override { Time::Reset(); }
+};
+
+TEST_P(Reentrancy, OutcomeOfEachCallback) {
+    const Row& row = GetParam();
+    World w;
+    row.build(w);
+    for (int frame = 1; frame <= row.frames; ++frame) {
+        if (row.before) row.before(w, frame);
+        w.scene.RunFrame(0.02f);
+    }
+    EXPECT_EQ(w.log, row.expected);
+    if (row.check) row.check(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Reentrancy, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace cattery
