@@ -19,7 +19,6 @@
 #include "platform/random/Random.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ImageIO.h"
-#include "platform/render/RenderTexture.h"
 #include "platform/render/Renderer.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Scene.h"
@@ -31,7 +30,7 @@ namespace cattery {
 namespace {
 
 // Returns the scene to load, found before --assets joins the search paths (the main scene's place
-// comes from the first of them).
+// comes from the first of them). Sets up the current world: call it with the engine's world current.
 std::filesystem::path PrepareResources(const Options& o) {
     std::filesystem::path scene = o.scene.empty() ? MainScenePath() : o.scene;
     if (!o.assets.empty()) {
@@ -40,8 +39,6 @@ std::filesystem::path PrepareResources(const Options& o) {
         Resources::SetSearchPaths(std::move(roots));
     }
     RegisterAllTypes();
-    // Setting the search paths empties the store; the portrait targets live only there.
-    RegisterRenderTargets();
     return scene;
 }
 
@@ -57,8 +54,6 @@ std::unique_ptr<ScriptTarget> MakePlayerScriptTarget() {
 int RunShot(const Options& o) {
     // Off-screen unless the caller chose a driver: a shot never needs a display server.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const std::filesystem::path scenePath = PrepareResources(o);
-    Random::InitState(o.seed);
     std::vector<ScriptEvent> events;
     if (!o.script.empty()) {
         try {
@@ -81,6 +76,8 @@ int RunShot(const Options& o) {
     }
     auto store = PrefsStore::OpenMemory();
     Engine engine(*store);
+    const std::filesystem::path scenePath = PrepareResources(o);
+    Random::InitState(o.seed);
     try {
         engine.LoadScene(scenePath);
     } catch (const std::exception& e) {
@@ -122,8 +119,6 @@ int RunShot(const Options& o) {
 }
 
 int RunPlay(const Options& o) {
-    const std::filesystem::path scenePath = PrepareResources(o);
-    Random::InitState(o.seed);
     std::string why;
     auto window = GlWindow::Open(WindowOptions{}, &why);
     // With no display SDL falls back to its offscreen driver: a window nobody sees is no window.
@@ -154,14 +149,15 @@ int RunPlay(const Options& o) {
     AudioDevice::Open();
     InputRouter::InitGamepads();
     GamepadVibrator vibrator(MultiHaptic::kPlayerClass);
-    JavaBridge::SetBackend(&vibrator);
     {
         Engine engine(*store);
+        const std::filesystem::path scenePath = PrepareResources(o);
+        Random::InitState(o.seed);
+        JavaBridge::SetBackend(&vibrator);
         try {
             engine.LoadScene(scenePath);
         } catch (const std::exception& e) {
             Log::Error("{}", e.what());
-            JavaBridge::SetBackend(nullptr);
             AudioDevice::Close();
             return 1;
         }
@@ -181,7 +177,6 @@ int RunPlay(const Options& o) {
         };
         status = RunDesktop(engine, *window, &input, d);
     }
-    JavaBridge::SetBackend(nullptr);
     AudioDevice::Close();
     // The engine is gone: its last frame's writes are queued; wait for them to reach the disk.
     if (!store->Flush()) {

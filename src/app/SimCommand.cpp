@@ -38,7 +38,6 @@ std::unique_ptr<PrefsStore> OpenStore(const Options& o) {
 
 int RunSim(const Options& o) {
     RegisterAllTypes();
-    Random::InitState(o.seed);
     std::unique_ptr<PrefsStore> store;
     try {
         store = OpenStore(o);
@@ -59,6 +58,7 @@ int RunSim(const Options& o) {
     std::optional<PlayerPose> pose;
     {
         Engine engine(*store);
+        Random::InitState(o.seed);
         try {
             engine.LoadScene(scenePath);
         } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "platform/random/Random.h"
 
+#include "platform/core/CurrentWorld.h"
+
 namespace cattery {
 
 // PCG32 (XSH RR): small state, good statistical quality, identical results on every platform.
@@ -57,9 +59,13 @@ glm::vec2 Random::insideUnitCircle() {
     }
 }
 
-Generator& Random::global() {
-    static Generator g(0);
-    return g;
+namespace random_detail {
+
+Generator& MakeCurrent() {
+    CurrentWorld();
+    return *tCurrent;
 }
+
+}  // namespace random_detail
 
 }  // namespace cattery

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/CurrentWorld.h"
 #include "platform/core/Log.h"
 #include "platform/scene/TypeInfo.h"
 #include "platform/scene/TypeRegistry.h"
@@ -9,10 +10,13 @@
 #include "platform/tween/TweenManager.h"
 
 namespace cattery {
-Scene::Scene() : tweens_(std::make_unique<TweenManager>()) {}
+Scene::Scene()
+    : world_(&CurrentWorld()),
+      runningSlot_(scene_detail::tRunning),
+      tweens_(std::make_unique<TweenManager>()) {}
 
 Scene::~Scene() {
-    if (current_ == this) current_ = nullptr;
+    if (*runningSlot_ == this) *runningSlot_ = nullptr;
     // Shutdown runs no callbacks: sequences are destroyed first (their frames hold Refs), then the objects.
     routines_.Clear();
     tweens_->KillAll();
@@ -318,8 +322,13 @@ void Scene::RunPhase(int phase) {
     }
 }
 
+void Scene::SetCurrent(Scene* s) {
+    CurrentWorld();
+    *scene_detail::tRunning = s;
+}
+
 void Scene::RunFrame(float dt) {
-    current_ = this;
+    *runningSlot_ = this;
     Time::BeginFrame(dt);
     RunStarts();
     const double now = Time::frameTime();
