@@ -1,6 +1,7 @@
 #pragma once
-// Pooled lists, one pool per element type for the rest of the run. A list comes out empty and keeps
-// the capacity it grew to, so rebuilding a mesh every frame allocates nothing after warm-up.
+// Pooled lists, one pool per element type and thread for the rest of the run (a list goes back to the
+// pool it came from within one mesh rebuild). A list comes out empty and keeps the capacity it grew to,
+// so rebuilding a mesh every frame allocates nothing after warm-up.
 #include <vector>
 
 #include "ui/ObjectPool.h"
@@ -16,7 +17,7 @@ public:
 private:
     static ObjectPool<std::vector<T>>& Pool() {
         // Made on first use, so no pool depends on static initialisation order.
-        static ObjectPool<std::vector<T>> m_ListPool({}, [](std::vector<T>& l) { l.clear(); });
+        static thread_local ObjectPool<std::vector<T>> m_ListPool({}, [](std::vector<T>& l) { l.clear(); });
         return m_ListPool;
     }
 };

@@ -6,9 +6,9 @@
 namespace cattery {
 namespace {
 
-// One builder for every rebuild: it keeps the capacity of the largest mesh seen.
+// One builder for every rebuild on a thread: it keeps the capacity of the largest mesh seen.
 VertexHelper& SharedHelper() {
-    static VertexHelper vh;
+    static thread_local VertexHelper vh;
     return vh;
 }
 

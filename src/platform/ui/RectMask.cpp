@@ -211,9 +211,9 @@ void ClipMesh(UIMesh& mesh, const UiRect& clip) {
         }
     if (allInside) return;
 
-    // Main thread only and never re-entered, so one scratch mesh serves every graphic and keeps its size.
-    static UIMesh out;
-    static std::vector<int32_t> remap;
+    // Never re-entered, so one scratch mesh per thread serves every graphic and keeps its size.
+    static thread_local UIMesh out;
+    static thread_local std::vector<int32_t> remap;
     out.Clear();
     remap.assign(mesh.vertices.size(), -1);
     Clipper clipper(mesh, out, remap, clip);

@@ -25,7 +25,7 @@ public:
 // Cuts a mesh in canvas units to `clip`. Triangles inside stay as they are and triangles outside go; the
 // others are cut at the rectangle's edges, the new vertices taking their position, UVs and colour from
 // the edge they lie on. Two triangles that make an axis-aligned quad (as AddQuad and text glyphs do) are
-// cut as one quad and stay four vertices. Main thread only: reuses one scratch mesh.
+// cut as one quad and stay four vertices. Reuses one scratch mesh per thread.
 void ClipMesh(UIMesh& mesh, const UiRect& clip);
 
 }  // namespace cattery

@@ -21,8 +21,8 @@ void Shadow::ApplyShadow(std::vector<UIVertex>& verts, Color32 color, int32_t st
 
 void Shadow::ModifyMesh(VertexHelper& vh) {
     if (!IsActive()) return;
-    // Main thread only and never re-entered, so one buffer serves every shadow and keeps its capacity.
-    static std::vector<UIVertex> output;
+    // Never re-entered, so one buffer per thread serves every shadow and keeps its capacity.
+    static thread_local std::vector<UIVertex> output;
     vh.GetUIVertexStream(output);
     ApplyShadow(output, Color32::From(effectColor), 0, static_cast<int32_t>(output.size()), effectDistance.x,
                 effectDistance.y);
