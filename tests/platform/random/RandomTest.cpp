@@ -4,6 +4,7 @@
 
 #include "platform/random/Random.h"
 #include "platform/time/Time.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -31,6 +32,7 @@ TEST(Random, IntRangeExcludesItsTopAndFloatRangeReachesBothEnds) {
 }
 
 TEST(Random, OneSeedGivesOneSequence) {
+    test::TestWorld world;
     Random::InitState(7);
     std::vector<int> a;
     for (int i = 0; i < 20; ++i)
@@ -48,12 +50,11 @@ TEST(Random, OneSeedGivesOneSequence) {
 }
 
 TEST(Time, VirtualTickCountFollowsGameTime) {
-    Time::Reset();
+    test::TestWorld world;
     EXPECT_EQ(Time::tickCount(), 0);
     for (int i = 0; i < 120; ++i)
         Time::BeginFrame(1.0f / 120.0f);
     EXPECT_NEAR(Time::tickCount(), 1000, 1);
-    Time::Reset();
 }
 
 }  // namespace
