@@ -13,6 +13,7 @@ namespace cattery {
 Scene::Scene()
     : world_(&CurrentWorld()),
       runningSlot_(scene_detail::tRunning),
+      clock_(&Time::clock()),
       tweens_(std::make_unique<TweenManager>()) {}
 
 Scene::~Scene() {
@@ -329,21 +330,21 @@ void Scene::SetCurrent(Scene* s) {
 
 void Scene::RunFrame(float dt) {
     *runningSlot_ = this;
-    Time::BeginFrame(dt);
+    clock_->BeginFrame(dt);
     RunStarts();
-    const double now = Time::frameTime();
-    const double fdt = Time::fixedDeltaTime();
+    const double now = clock_->frameTime();
+    const double fdt = clock_->fixedDeltaTime();
     // Fixed steps catch up with the frame's time; the epsilon absorbs float accumulation.
-    while (Time::fixedTime() + fdt <= now + 1e-7) {
-        Time::BeginFixedStep();
+    while (clock_->fixedTime() + fdt <= now + 1e-7) {
+        clock_->BeginFixedStep();
         RunPhase(1);
         for (SceneSystem* s : systems_)
             s->FixedStep();
-        Time::EndFixedStep();
+        clock_->EndFixedStep();
     }
     RunPhase(0);
     invokes_.Run(now);
-    routines_.Run(now, Time::frameCount());
+    routines_.Run(now, clock_->frameCount());
     tweens_->Update(now);
     RunPhase(2);
     for (SceneSystem* s : systems_)
@@ -365,7 +366,7 @@ void Scene::Destroy(SceneObject* obj, float delaySeconds) {
         Destroy(obj);
         return;
     }
-    delayedDestroys_.push_back({obj, Time::frameTime() + delaySeconds});
+    delayedDestroys_.push_back({obj, clock_->frameTime() + delaySeconds});
 }
 
 void Scene::Destroy(Component* c) {
@@ -383,7 +384,7 @@ void Scene::CollectSubtree(SceneObject& obj, std::vector<SceneObject*>& out) {
 
 void Scene::ProcessDestroys() {
     if (!delayedDestroys_.empty()) {
-        const double now = Time::frameTime();
+        const double now = clock_->frameTime();
         for (auto& d : delayedDestroys_) {
             if (!d.obj) continue;
             if (now >= d.at) {

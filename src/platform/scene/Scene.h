@@ -18,6 +18,7 @@
 
 namespace cattery {
 
+class Clock;
 class TweenManager;
 class World;
 class Scene;
@@ -45,6 +46,9 @@ public:
     // The world the scene was made in (the current one at the time), which must outlive it. Its objects
     // take their life slots from it, so the scene runs with that world current (Engine sees to it).
     World& world() const { return *world_; }
+    // Its world's clock, which its frames advance: the one time source of its delayed calls, timed
+    // sequences and tweens.
+    Clock& clock() const { return *clock_; }
 
     std::string name;
 
@@ -130,6 +134,7 @@ private:
 
     World* world_;
     Scene** runningSlot_;  // the running-scene slot of world_
+    Clock* clock_;         // the clock of world_
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
     std::vector<Listed> lists_[3];  // Update, FixedUpdate, LateUpdate; sorted by (order, seq)
