@@ -1,5 +1,7 @@
 #include "app/Registration.h"
 
+#include <mutex>
+
 #include "platform/scene/TypeRegistry.h"
 
 // Each folder's component types; keep each block to its own folder.
@@ -51,6 +53,9 @@
 namespace cattery {
 
 void RegisterAllTypes() {
+    // Once for the process: games starting on two threads at once wait for the first to finish.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     static bool done = false;
     if (done) return;
     done = true;

@@ -63,6 +63,7 @@ void AppendPoses(const SceneObject& o, std::string& out) {
 Outcome Play(uint64_t seed, const fs::path& script) {
     Outcome out;
     try {
+        RegisterAllTypes();
         auto store = PrefsStore::OpenMemory();
         std::optional<PlayerPose> pose;
         {
@@ -95,7 +96,6 @@ Outcome Play(uint64_t seed, const fs::path& script) {
 class TwoGames : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterAllTypes();
         dir = fs::temp_directory_path() / ("cattery-two-games-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -121,22 +121,12 @@ protected:
     fs::path script;
 };
 
-TEST_F(TwoGames, OneAfterTheOtherAndSideBySideEndAsInProcessesOfTheirOwn) {
+TEST_F(TwoGames, SideBySideAndOneAfterTheOtherEndAsInProcessesOfTheirOwn) {
     const std::string alone1 = Alone(kSeed1);
     const std::string alone2 = Alone(kSeed2);
     ASSERT_FALSE(alone1.empty());
 
-    const Outcome first = Play(kSeed1, script);
-    const Outcome second = Play(kSeed2, script);
-    ASSERT_EQ(first.error, "");
-    ASSERT_EQ(second.error, "");
-    EXPECT_EQ(first.dump, alone1);
-    EXPECT_EQ(second.dump, alone2);
-    // Not a trivial end state: the walk took the player well away from the authored spot, and the seed
-    // reaches the game (the kittens wander differently), though neither shows in the store.
-    EXPECT_GT(glm::distance(first.player, glm::vec3(0.5f, 0.0f, 1.5f)), 1.0f) << first.dump;
-    EXPECT_NE(first.poses, second.poses);
-
+    // First, so that the two threads also race to register the game's types.
     Outcome side1, side2;
     std::thread a([&] { side1 = Play(kSeed1, script); });
     std::thread b([&] { side2 = Play(kSeed2, script); });
@@ -146,8 +136,19 @@ TEST_F(TwoGames, OneAfterTheOtherAndSideBySideEndAsInProcessesOfTheirOwn) {
     ASSERT_EQ(side2.error, "");
     EXPECT_EQ(side1.dump, alone1);
     EXPECT_EQ(side2.dump, alone2);
-    EXPECT_EQ(side1.poses, first.poses);
-    EXPECT_EQ(side2.poses, second.poses);
+
+    const Outcome first = Play(kSeed1, script);
+    const Outcome second = Play(kSeed2, script);
+    ASSERT_EQ(first.error, "");
+    ASSERT_EQ(second.error, "");
+    EXPECT_EQ(first.dump, alone1);
+    EXPECT_EQ(second.dump, alone2);
+    EXPECT_EQ(first.poses, side1.poses);
+    EXPECT_EQ(second.poses, side2.poses);
+    // Not a trivial end state: the walk took the player well away from the authored spot, and the seed
+    // reaches the game (the kittens wander differently), though neither shows in the store.
+    EXPECT_GT(glm::distance(first.player, glm::vec3(0.5f, 0.0f, 1.5f)), 1.0f) << first.dump;
+    EXPECT_NE(first.poses, second.poses);
 }
 
 }  // namespace
