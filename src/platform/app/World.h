@@ -56,7 +56,6 @@ public:
         Scope& operator=(const Scope&) = delete;
 
     private:
-        friend class World;
         friend World& CurrentWorld();
         World* world_;
         Scope* below_;

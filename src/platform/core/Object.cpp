@@ -5,18 +5,13 @@
 #include "platform/core/CurrentWorld.h"
 
 namespace cattery {
-namespace {
-
-constexpr uint32_t kTagCount = (1u << (32 - 12)) - 1;
 
 // Tags cycle through 1..kTagCount: a Ref from a world made a million worlds earlier is the first that
 // could be mistaken for a live one.
-uint32_t NextTag() {
+uint32_t LifeTable::NextTag() {
     static std::atomic<uint32_t> last{0};
     return last.fetch_add(1, std::memory_order_relaxed) % kTagCount + 1;
 }
-
-}  // namespace
 
 LifeTable::LifeTable() : tag_(NextTag()) {
     // Count 0 is never handed out: slot 0 and retired slots keep it.

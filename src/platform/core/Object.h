@@ -37,6 +37,8 @@ private:
     // A slot whose count runs out is retired rather than wrapped, so no id ever comes back to life.
     static constexpr uint32_t kCountBits = 12;
     static constexpr uint32_t kCountMask = (1u << kCountBits) - 1;
+    static constexpr uint32_t kTagCount = (1u << (32 - kCountBits)) - 1;
+    static uint32_t NextTag();
 
     std::vector<uint32_t> generations_;
     std::vector<uint32_t> free_;
