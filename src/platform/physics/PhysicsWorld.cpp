@@ -998,7 +998,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene)) 
     m.world.setForceUpdateAllAabbs(false);
     m.dispatcher.setNearCallback(&SkipTriggersNearCallback);
     m.layerRevision = Physics::layerMatrixRevision();
-    gDeactivationTime = kSleepDelay;
+    [[maybe_unused]] static const bool setOnce = (gDeactivationTime = kSleepDelay, true);
     m.colliders.reserve(256);
     m.bodies.reserve(128);
     m.pairs.reserve(128);
