@@ -13,8 +13,9 @@ thread_local constinit World::Scope* tTop = nullptr;
 
 // Points every facade at the world's parts (or at nothing: the next use makes the default world).
 void Install(World* w) {
-    lives::tCurrent = w ? &w->lives : nullptr;
+    lives::SetCurrent(w ? &w->lives : nullptr);
     time_detail::tCurrent = w ? &w->clock : nullptr;
+    time_detail::tRead = w ? &w->clock : &time_detail::kIdle;
     random_detail::tCurrent = w ? &w->random : nullptr;
     prefs_detail::tCurrent = w ? &w->prefs : nullptr;
     physics_detail::tLayers = w ? &w->layers : nullptr;

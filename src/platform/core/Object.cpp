@@ -26,6 +26,7 @@ LifeId LifeTable::Acquire() {
     }
     const uint32_t gen = (tag_ << kCountBits) | 1u;
     generations_.push_back(gen);
+    if (lives::tHot.table == this) lives::SetCurrent(this);
     return {static_cast<uint32_t>(generations_.size() - 1), gen};
 }
 
@@ -43,9 +44,13 @@ void LifeTable::Release(LifeId id) {
 
 namespace lives {
 
+void SetCurrent(LifeTable* table) {
+    tHot = table ? Hot{table->generations_.data(), table->generations_.size(), table} : Hot{};
+}
+
 LifeTable& MakeCurrent() {
     CurrentWorld();
-    return *tCurrent;
+    return *tHot.table;
 }
 
 }  // namespace lives

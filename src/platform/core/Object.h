@@ -18,6 +18,13 @@ struct LifeId {
     bool operator==(const LifeId&) const = default;
 };
 
+class LifeTable;
+
+namespace lives {
+// Makes the table current on this thread (null: none). The world's scope calls it.
+void SetCurrent(LifeTable* table);
+}  // namespace lives
+
 // One thread at a time (the thread running its world).
 class LifeTable {
 public:
@@ -40,6 +47,8 @@ private:
     static constexpr uint32_t kTagCount = (1u << (32 - kCountBits)) - 1;
     static uint32_t NextTag();
 
+    friend void lives::SetCurrent(LifeTable* table);
+
     std::vector<uint32_t> generations_;
     std::vector<uint32_t> free_;
     uint32_t tag_;
@@ -47,21 +56,28 @@ private:
 };
 
 namespace lives {
-// The current world's table; null on a thread that has not made its default world yet.
-inline thread_local constinit LifeTable* tCurrent = nullptr;
+// The current world's table and where its generations are: a Ref test reads two thread-local words and
+// one generation, as it did when the table was a global. The table refreshes the copy when it grows
+// while current. All zero on a thread that has not made its default world yet.
+struct Hot {
+    const uint32_t* generations = nullptr;
+    size_t count = 0;
+    LifeTable* table = nullptr;
+};
+inline thread_local constinit Hot tHot;
 
 LifeTable& MakeCurrent();
 
 // The current world's table; makes the thread's default world when none is current.
 inline LifeTable& Current() {
-    LifeTable* t = tCurrent;
+    LifeTable* t = tHot.table;
     return t ? *t : MakeCurrent();
 }
 
 // Inline: every Ref test and every tween step asks. Nothing is alive where no world was ever made.
 inline bool Alive(LifeId id) {
-    const LifeTable* t = tCurrent;
-    return t && t->Alive(id);
+    const Hot& h = tHot;
+    return id.slot < h.count && h.generations[id.slot] == id.gen;
 }
 }  // namespace lives
 

@@ -8,6 +8,10 @@
 namespace cattery {
 
 namespace time_detail {
+// How the clock reads on a thread that has no world yet: a fresh clock, never written.
+inline constexpr Clock kIdle{};
+// The current world's clock: for reads (never null), and for the frame driver (null: no world yet).
+inline thread_local constinit const Clock* tRead = &kIdle;
 inline thread_local constinit Clock* tCurrent = nullptr;
 Clock& MakeCurrent();
 }  // namespace time_detail
@@ -20,22 +24,22 @@ public:
         return c ? *c : time_detail::MakeCurrent();
     }
 
-    static float deltaTime() { return clock().deltaTime(); }
-    static float unscaledDeltaTime() { return clock().unscaledDeltaTime(); }
-    static float fixedDeltaTime() { return clock().fixedDeltaTime(); }
-    static float time() { return static_cast<float>(clock().timeAsDouble()); }
-    static double timeAsDouble() { return clock().timeAsDouble(); }
-    static double fixedTime() { return clock().fixedTime(); }
+    static float deltaTime() { return Read().deltaTime(); }
+    static float unscaledDeltaTime() { return Read().unscaledDeltaTime(); }
+    static float fixedDeltaTime() { return Read().fixedDeltaTime(); }
+    static float time() { return static_cast<float>(Read().timeAsDouble()); }
+    static double timeAsDouble() { return Read().timeAsDouble(); }
+    static double fixedTime() { return Read().fixedTime(); }
     // The frame's time even inside a fixed step: what delayed calls and timed sequences run on.
-    static double frameTime() { return clock().frameTime(); }
-    static uint64_t frameCount() { return clock().frameCount(); }
-    static bool inFixedStep() { return clock().inFixedStep(); }
+    static double frameTime() { return Read().frameTime(); }
+    static uint64_t frameCount() { return Read().frameCount(); }
+    static bool inFixedStep() { return Read().inFixedStep(); }
 
-    static int targetFrameRate() { return clock().targetFrameRate(); }
+    static int targetFrameRate() { return Read().targetFrameRate(); }
     static void SetTargetFrameRate(int fps) { clock().SetTargetFrameRate(fps); }
 
     // Milliseconds since start; virtual (derived from game time) unless a real clock is installed.
-    static int32_t tickCount() { return clock().tickCount(); }
+    static int32_t tickCount() { return Read().tickCount(); }
     static void SetRealClock(uint64_t (*msNow)()) { clock().SetRealClock(msNow); }
 
     // Frame driver side.
@@ -44,6 +48,10 @@ public:
     static void BeginFixedStep() { clock().BeginFixedStep(); }
     static void EndFixedStep() { clock().EndFixedStep(); }
     static void SetFixedDeltaTime(float dt) { clock().SetFixedDeltaTime(dt); }
+
+private:
+    // Reads skip the check: before a world exists they see a fresh clock.
+    static const Clock& Read() { return *time_detail::tRead; }
 };
 
 }  // namespace cattery
