@@ -18,7 +18,9 @@ void Install(World* w) {
     time_detail::tRead = w ? &w->clock : &time_detail::kIdle;
     random_detail::tCurrent = w ? &w->random : nullptr;
     prefs_detail::tCurrent = w ? &w->prefs : nullptr;
+    prefs_detail::tRead = w ? &w->prefs : &prefs_detail::kNone;
     physics_detail::tLayers = w ? &w->layers : nullptr;
+    device_detail::tCurrent = w ? &w->device : nullptr;
     scene_detail::tRunning = w ? &w->runningScene : nullptr;
     world_locals::tCurrent = w ? &w->locals : nullptr;
     resources_detail::tCurrent = w ? &w->resources : nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 // One game's world, as a physics engine's world object or an engine context gives its users: the clock,
-// the life table, the preference store, the resource store, the random state, the layer matrix and the
-// running scene, plus the per-world state of other subsystems (WorldLocal). Engine owns one; Time,
-// PlayerPrefs, Resources, Random and Physics are static facades over the world current on the calling
-// thread, so the game's code keeps its names and several games can run in one process: one after the
+// the life table, the preference store, the resource store, the random state, the layer matrix, the
+// device bridge and the running scene, plus the per-world state of other subsystems (WorldLocal). Engine owns
+// one; Time, PlayerPrefs, Resources, Random and Physics are static facades over the world current on the
+// calling thread, so the game's code keeps its names and several games can run in one process: one after the
 // other, or side by side on their own threads. A world is used by one thread at a time.
 //
 // Each part sits in its own subsystem and is reached there through a thread-local pointer that a Scope
@@ -11,6 +11,7 @@
 // includes this header.
 #include "platform/core/Object.h"
 #include "platform/core/WorldLocal.h"
+#include "platform/device/JavaDevice.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/random/Random.h"
@@ -24,7 +25,8 @@ class Scene;
 class World {
 public:
     // A fresh world: frame 0 at time 0, the generator seeded with 0, no preference store, the build's
-    // search paths and every registered resource seed, every layer pair colliding.
+    // search paths and every registered resource seed, every layer pair colliding, the device's own
+    // recorder.
     World();
     // Tears down its resources and locals with itself current; every scene made in it must be gone.
     ~World();
@@ -37,6 +39,7 @@ public:
     Generator random;
     PrefsSlot prefs;
     LayerMatrix layers;
+    JavaDevice device;
     Scene* runningScene = nullptr;
     WorldLocals locals;
     ResourceStore resources;

@@ -1,8 +1,7 @@
 #pragma once
-// Per-world state of a subsystem that the world does not hold by name (the default font atlas, the
-// device recorder, collider ids): WorldLocal<T>() is the current world's T, made on first use and
-// destroyed with its world, latest made first. For cold paths: a lookup is a thread-local load, a
-// guarded static and an index.
+// Per-world state of a subsystem that the world does not hold by name (the default font atlas, collider
+// ids): WorldLocal<T>() is the current world's T, made on first use and destroyed with its world, latest
+// made first. For cold paths: a lookup is a thread-local load, a guarded static and an index.
 #include <cstddef>
 #include <memory>
 #include <vector>

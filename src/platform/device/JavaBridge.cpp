@@ -2,40 +2,44 @@
 
 #include <atomic>
 
-#include "platform/core/WorldLocal.h"
-#include "platform/device/RecordingJavaBackend.h"
+#include "platform/core/CurrentWorld.h"
+#include "platform/device/JavaDevice.h"
 
 namespace cattery {
 namespace {
 
-// Unique in the process, so a handle cached in one world is never taken for one of another's backend.
-uint64_t NextGeneration() {
-    static std::atomic<uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-// Each world has its own device: two headless games record their own calls.
-struct Device {
-    RecordingJavaBackend recorder;
-    JavaBackend* backend = nullptr;
-    uint64_t generation = NextGeneration();
-};
-
-Device& D() {
-    return WorldLocal<Device>();
+JavaDevice& D() {
+    JavaDevice* d = device_detail::tCurrent;
+    return d ? *d : device_detail::MakeCurrent();
 }
 
 }  // namespace
 
+JavaDevice::JavaDevice() : generation(NextGeneration()) {}
+
+uint64_t JavaDevice::NextGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+namespace device_detail {
+
+JavaDevice& MakeCurrent() {
+    CurrentWorld();
+    return *tCurrent;
+}
+
+}  // namespace device_detail
+
 JavaBackend& JavaBridge::Backend() {
-    Device& d = D();
+    JavaDevice& d = D();
     return d.backend ? *d.backend : d.recorder;
 }
 
 void JavaBridge::SetBackend(JavaBackend* backend) {
-    Device& d = D();
+    JavaDevice& d = D();
     d.backend = backend;
-    d.generation = NextGeneration();
+    d.generation = JavaDevice::NextGeneration();
 }
 
 uint64_t JavaBridge::generation() {

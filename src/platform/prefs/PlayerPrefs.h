@@ -16,6 +16,10 @@ struct PrefsSlot {
 };
 
 namespace prefs_detail {
+// What reads see on a thread that has no world yet: no store. Never written.
+inline constexpr PrefsSlot kNone{};
+// The current world's slot: for reads (never null), and for setting it (null: no world yet).
+inline thread_local constinit const PrefsSlot* tRead = &kNone;
 inline thread_local constinit PrefsSlot* tCurrent = nullptr;
 PrefsSlot& MakeCurrent();
 }  // namespace prefs_detail
@@ -24,7 +28,7 @@ class PlayerPrefs {
 public:
     // Not owned; the caller keeps it alive until it sets another or null, or its world ends.
     static void SetStore(PrefsStore* store);
-    static PrefsStore* Store() { return Slot().store; }
+    static PrefsStore* Store() { return prefs_detail::tRead->store; }
 
     static bool HasKey(std::string_view key);
     // defaultValue for a missing key or a value of another kind.
