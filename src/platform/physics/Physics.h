@@ -61,6 +61,7 @@ public:
     // Bumped on every change of the matrix; physics worlds re-filter their objects when it moves.
     static uint32_t layerMatrixRevision();
 
+    // The current world's matrix; makes the thread's default world when none is current.
     static LayerMatrix& layers() {
         LayerMatrix* m = physics_detail::tLayers;
         return m ? *m : physics_detail::MakeCurrent();
