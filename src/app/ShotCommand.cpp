@@ -60,8 +60,6 @@ int RunShot(const Options& o) {
     LibraryNoise::Show(o.verbose);
     // Off-screen unless the caller chose a driver: a shot never needs a display server.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const std::filesystem::path scenePath = PrepareResources(o);
-    Random::InitState(o.seed);
     if (!OutputFileOrReport(o.out, "--out")) return 1;
     std::vector<ScriptEvent> events;
     if (!LoadScriptOrReport(o, events)) return 1;
@@ -78,6 +76,9 @@ int RunShot(const Options& o) {
     }
     auto store = PrefsStore::OpenMemory();
     Engine engine(*store);
+    // The search paths and the seed belong to the engine's world.
+    const std::filesystem::path scenePath = PrepareResources(o);
+    Random::InitState(o.seed);
     if (!LoadSceneOrReport(engine, scenePath)) return 1;
     // Game code that places labels with WorldToScreenPoint sees the shot's size from the first frame.
     if (Camera* cam = Camera::main(engine.scene())) {
@@ -121,8 +122,6 @@ int RunShot(const Options& o) {
 
 int RunPlay(const Options& o) {
     LibraryNoise::Show(o.verbose);
-    const std::filesystem::path scenePath = PrepareResources(o);
-    Random::InitState(o.seed);
     std::string why;
     auto window = GlWindow::Open(WindowOptions{}, &why);
     // With no display SDL falls back to its offscreen driver: a window nobody sees is no window.
@@ -148,11 +147,13 @@ int RunPlay(const Options& o) {
     AudioDevice::Open();
     InputRouter::InitGamepads();
     GamepadVibrator vibrator(MultiHaptic::kPlayerClass);
-    JavaBridge::SetBackend(&vibrator);
     {
         Engine engine(*store);
+        // The search paths, the seed and the vibrator belong to the engine's world.
+        const std::filesystem::path scenePath = PrepareResources(o);
+        Random::InitState(o.seed);
+        JavaBridge::SetBackend(&vibrator);
         if (!LoadSceneOrReport(engine, scenePath)) {
-            JavaBridge::SetBackend(nullptr);
             AudioDevice::Close();
             return 1;
         }
@@ -172,7 +173,6 @@ int RunPlay(const Options& o) {
         };
         status = RunDesktop(engine, *window, &input, d);
     }
-    JavaBridge::SetBackend(nullptr);
     AudioDevice::Close();
     // The engine is gone: its last frame's writes are queued; wait for them to reach the disk.
     if (!store->Flush()) {

@@ -30,7 +30,6 @@ std::string DumpState(const PrefsStore& store, const PlayerPose* player) {
 
 int RunSim(const Options& o) {
     RegisterAllTypes();
-    Random::InitState(o.seed);
     if (!OutputFileOrReport(o.dump, "--dump")) return 1;
     std::unique_ptr<PrefsStore> store = OpenSave(o);
     if (!store) return 1;
@@ -40,6 +39,7 @@ int RunSim(const Options& o) {
     std::optional<PlayerPose> pose;
     {
         Engine engine(*store);
+        Random::InitState(o.seed);
         if (!LoadSceneOrReport(engine, scenePath)) return 1;
         const int64_t frames = SimFrames(o);
         const float dt = static_cast<float>(1.0 / o.fps);

@@ -20,8 +20,8 @@ public:
     // Cash pickups a customer spills for one purchase.
     int32_t 付款数量 = 5;
 
-    // Set at creation; reads false once the component is gone.
-    static inline Ref<GameManager> instance;
+    // Set at creation; reads false once the component is gone. One per thread: each game's own.
+    static inline thread_local Ref<GameManager> instance;
 
     // The genetics panel; breeding rooms open and close it through here.
     Ref<GeneticSave> geneticSave;

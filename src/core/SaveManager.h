@@ -14,8 +14,8 @@ namespace cattery {
 
 class SaveManager : public Component {
 public:
-    // Set at creation; reads false once the component is gone.
-    static inline Ref<SaveManager> instance;
+    // Set at creation; reads false once the component is gone. One per thread: each game's own.
+    static inline thread_local Ref<SaveManager> instance;
 
     // Unit suffixes; index n stands for 1000^n.
     static constexpr std::array<std::string_view, 9> symbol{"", "K", "M", "B", "T", "aa", "ab", "ac", "ad"};

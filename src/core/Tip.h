@@ -14,8 +14,8 @@ public:
     Ref<Text> text;
     Ref<SceneObject> tipobj;
 
-    // Set at creation; reads false once the component is gone.
-    static inline Ref<Tip> instance;
+    // Set at creation; reads false once the component is gone. One per thread: each game's own.
+    static inline thread_local Ref<Tip> instance;
 
     void Awake() override;
     void OnDestroy() override;

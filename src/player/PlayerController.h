@@ -28,8 +28,8 @@ public:
 
     // Scene data.
     bool cameraFacing = false;
-    // Set at creation; reads false once the component is gone.
-    static inline Ref<PlayerController> instance;
+    // Set at creation; reads false once the component is gone. One per thread: each game's own.
+    static inline thread_local Ref<PlayerController> instance;
     float speed = 0.0f;  // world units per second at full deflection
     // The stick's last value, each −1 to 1.
     float _horizontalMovement = 0.0f;

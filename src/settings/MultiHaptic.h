@@ -1,7 +1,7 @@
 #pragma once
 // Short vibration pulses for the player's actions, through the device's vibrator service. A static
 // service, never created as a component. The haptic switch is read from the store at every pulse.
-// Main thread only.
+// The thread running the game only.
 #include <cstdint>
 
 #include "platform/device/JavaBridge.h"
@@ -23,10 +23,12 @@ private:
     // Fetches the bridge objects once per bridge backend; false when the device has no vibrator.
     static bool SetUp();
 
-    static inline JavaClass playerClass;
-    static inline JavaObject currentActivity;
-    static inline JavaObject vibrator;
-    static inline uint64_t setUpGeneration = 0;
+    // Per thread, so games on two threads keep their own; refetched whenever the bridge's generation
+    // moves (another backend, another world).
+    static inline thread_local JavaClass playerClass;
+    static inline thread_local JavaObject currentActivity;
+    static inline thread_local JavaObject vibrator;
+    static inline thread_local uint64_t setUpGeneration = 0;
 };
 
 }  // namespace cattery

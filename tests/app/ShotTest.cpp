@@ -51,15 +51,15 @@ constexpr double kAt = 1.0;
 // frame is, so that the scene has started.
 Layout Simulate(const fs::path& assets, const fs::path& script, fs::path scene = {}, double at = kAt) {
     if (scene.empty()) scene = MainScenePath();
-    std::vector<fs::path> roots = Resources::SearchPaths();
-    if (roots.front() != assets) roots.insert(roots.begin(), assets);
-    Resources::SetSearchPaths(roots);
     RegisterAllTypes();
-    Random::InitState(1);
     auto store = PrefsStore::OpenMemory();
     Layout l;
     {
         Engine engine(*store);
+        std::vector<fs::path> roots = Resources::SearchPaths();
+        if (roots.front() != assets) roots.insert(roots.begin(), assets);
+        Resources::SetSearchPaths(roots);
+        Random::InitState(1);
         engine.LoadScene(scene);
         ScriptPlayer player(script.empty() ? std::vector<ScriptEvent>{} : LoadScript(script));
         auto target = MakePlayerScriptTarget();
@@ -86,8 +86,6 @@ Layout Simulate(const fs::path& assets, const fs::path& script, fs::path scene =
         l.money = money->GetComponent<RectTransform>()->CanvasRect();
         l.moneyText = text->GetComponent<RectTransform>()->CanvasRect();
     }
-    Resources::SetSearchPaths({roots.begin() + 1, roots.end()});
-    RegisterRenderTargets();
     return l;
 }
 

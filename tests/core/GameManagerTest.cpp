@@ -91,9 +91,7 @@ TEST_F(GameManagerTest, FirstRunGroupsFollowTheirMarkersOnly) {
     };
     for (const FirstRunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        scene = std::make_unique<Scene>();
-        store = PrefsStore::OpenMemory();
-        PlayerPrefs::SetStore(store.get());
+        Restart();
         for (const Pref& p : c.before) {
             if (auto* i = std::get_if<int32_t>(&*p.value))
                 PlayerPrefs::SetInt(p.key, *i);
@@ -142,10 +140,7 @@ TEST_F(GameManagerTest, FloorTextureFollowsTheStoredIndex) {
     };
     for (const FloorCase& c : cases) {
         SCOPED_TRACE(c.name);
-        scene = std::make_unique<Scene>();
-        store = PrefsStore::OpenMemory();
-        PlayerPrefs::SetStore(store.get());
-        Resources::ClearCache();
+        Restart();
         Resources::Add<Texture>("GroundTex/tex0", std::make_shared<Texture>(8, 8));
         Resources::Add<Texture>("GroundTex/tex9", std::make_shared<Texture>(9, 9));
         if (c.stored) PlayerPrefs::SetInt("groundtex", *c.stored);

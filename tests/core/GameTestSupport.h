@@ -1,12 +1,13 @@
 #pragma once
-// A memory store, a hermetic resource store and a scene for the game's component tests, plus the
-// director object (GameManager + SaveManager + UnlockRoomManager) staged the way the scene file lays it
-// out: built with live=false, fields set, then brought to life in one GoLive.
+// A world with a memory store and a hermetic resource store, and a scene for the game's component tests,
+// plus the director object (GameManager + SaveManager + UnlockRoomManager) staged the way the scene file
+// lays it out: built with live=false, fields set, then brought to life in one GoLive.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
+#include "support/TestWorld.h"
 
 namespace cattery::test {
 
@@ -45,23 +47,16 @@ struct Director {
 
 class GameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        store = PrefsStore::OpenMemory();
-        PlayerPrefs::SetStore(store.get());
-        Time::Reset();
-        Time::SetTargetFrameRate(-1);
-        savedRoots = Resources::SearchPaths();
-        // Only what a test adds with Resources::Add exists.
-        Resources::SetSearchPaths({});
-        RegisterSpriteLoader();
-        GameManager::instance = nullptr;
-        SaveManager::instance = nullptr;
-        Tip::instance = nullptr;
-    }
-    void TearDown() override {
+    void SetUp() override { Hermetic(); }
+
+    // A fresh run: a new store, world and scene.
+    void Restart() {
         scene.reset();
-        PlayerPrefs::SetStore(nullptr);
-        Resources::SetSearchPaths(savedRoots);
+        world.reset();
+        store = PrefsStore::OpenMemory();
+        world.emplace(store.get());
+        Hermetic();
+        scene = std::make_unique<Scene>();
     }
 
     // Stages the director with its money counter, effect and reveal parts; GoLive() creates it.
@@ -108,11 +103,17 @@ protected:
     }
     void Frame() { scene->RunFrame(0.02f); }
 
-    std::unique_ptr<PrefsStore> store;
+    std::unique_ptr<PrefsStore> store = PrefsStore::OpenMemory();
+    std::optional<TestWorld> world{std::in_place, store.get()};
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
-    std::vector<std::filesystem::path> savedRoots;
 
 private:
+    void Hermetic() {
+        // Only what a test adds with Resources::Add exists.
+        Resources::SetSearchPaths({});
+        RegisterSpriteLoader();
+    }
+
     std::vector<SceneObject*> staged_;
 };
 

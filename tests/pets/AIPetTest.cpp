@@ -14,6 +14,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -43,18 +44,13 @@ std::vector<int> TrueActions(const Animator& a, int upTo = 12) {
 class AIPetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Time::Reset();
         Random::InitState(20240611);
-        savedRoots = Resources::SearchPaths();
         Resources::SetSearchPaths({});
         RegisterTextureLoader();  // a coat that is not there is a quiet miss, not a missing loader
         scene = std::make_unique<Scene>();
         anchor = scene->CreateObject("catpos");
     }
-    void TearDown() override {
-        scene.reset();
-        Resources::SetSearchPaths(savedRoots);
-    }
+    void TearDown() override { scene.reset(); }
 
     // A pet model as a template lays it out, brought to life the way Instantiate does.
     AIPet* MakePet(const glm::vec3& local = glm::vec3(0.0f), int animType = 9) {
@@ -78,9 +74,9 @@ protected:
     void RunUntilIdling() { RunFor(1.5f); }
     static Animator& AnimOf(AIPet* p) { return *p->GetComponent<Animator>(); }
 
+    test::TestWorld world;
     std::unique_ptr<Scene> scene;
     SceneObject* anchor = nullptr;
-    std::vector<std::filesystem::path> savedRoots;
 };
 
 TEST_F(AIPetTest, StartsIdling1point2SecondsAfterCreationThenEveryDealtime) {

@@ -13,6 +13,7 @@
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -44,10 +45,7 @@ std::shared_ptr<Mesh> Column() {
 
 class JellyMeshTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Time::Reset();
-        scene = std::make_unique<Scene>();
-    }
+    void SetUp() override { scene = std::make_unique<Scene>(); }
     JellyMesh* MakeModel(std::shared_ptr<Mesh> mesh, float instensity = 10.0f) {
         SceneObject* o = scene->CreateObject("model", nullptr, false);
         o->AddComponent<SkinnedMeshRenderer>();
@@ -77,6 +75,7 @@ protected:
             d = std::max(d, glm::length(a.vertices()[i] - b.vertices()[i]));
         return d;
     }
+    test::TestWorld world;
     std::unique_ptr<Scene> scene;
 };
 

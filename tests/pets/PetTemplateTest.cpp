@@ -19,6 +19,7 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/Template.h"
 #include "platform/time/Time.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -28,13 +29,13 @@ protected:
     void SetUp() override {
         RegisterAllTypes();
         SceneLoader::RegisterResourceLoaders();
-        Time::Reset();
         Random::InitState(7);
         Log::ClearRecent();
         scene = std::make_unique<Scene>();
         pool = scene->CreateObject("babycatpool");
         prefab = Resources::Load<Template>("Pets/pet");
     }
+    test::TestWorld world;
     std::unique_ptr<Scene> scene;
     SceneObject* pool = nullptr;
     std::shared_ptr<Template> prefab;

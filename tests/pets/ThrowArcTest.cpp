@@ -8,6 +8,7 @@
 #include "platform/time/Time.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/TweenManager.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -66,7 +67,6 @@ TEST(ThrowArc, HorizontalMotionIsUniform) {
 class ThrowAnimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Time::Reset();
         scene = std::make_unique<Scene>();
         // An anchor placed, turned and scaled so that local and world positions differ.
         anchor = scene->CreateObject("catpos");
@@ -82,6 +82,7 @@ protected:
             scene->RunFrame(kDt);
     }
     static constexpr float kDt = 0.025f;
+    test::TestWorld world;
     std::unique_ptr<Scene> scene;
     SceneObject* anchor = nullptr;
     SceneObject* pet = nullptr;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/scene/Scene.h"
-#include "platform/time/Time.h"
 #include "player/CamFellow.h"
 #include "player/CameraFollow.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -23,7 +23,7 @@ void PrintTo(const FollowCase& c, std::ostream* os) {
 
 class CameraFollowing : public ::testing::TestWithParam<FollowCase> {
 protected:
-    void SetUp() override { Time::Reset(); }
+    test::TestWorld world;
     Scene scene;
 };
 
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CameraFollowing,
                          });
 
 TEST(CameraFollow, WithoutATargetStaysPut) {
-    Time::Reset();
+    test::TestWorld world;
     Scene scene;
     SceneObject* target = scene.CreateObject("Player");
     SceneObject* rig = scene.CreateObject("CameraRig");
@@ -95,7 +95,7 @@ void PrintTo(const FellowCase& c, std::ostream* os) {
 class Fellow : public ::testing::TestWithParam<FellowCase> {};
 
 TEST_P(Fellow, CopiesThePositionEachPhysicsStep) {
-    Time::Reset();
+    test::TestWorld world;
     Scene scene;
     SceneObject* followed = scene.CreateObject("Player");
     followed->transform().SetPosition({3, 4, 5});

@@ -1,9 +1,10 @@
 #pragma once
-// The player as the shop scene lays it out, on a floor, with a memory store and a main camera, driven
-// one physics step per frame.
+// The player as the shop scene lays it out, on a floor, in a world of its own with a memory store and a
+// main camera, driven one physics step per frame.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/anim/Animator.h"
 #include "platform/physics/BoxCollider.h"
@@ -16,6 +17,7 @@
 #include "platform/time/Time.h"
 #include "player/PickManager.h"
 #include "player/PlayerController.h"
+#include "support/TestWorld.h"
 
 namespace cattery::test {
 
@@ -34,18 +36,18 @@ protected:
 
     void SetUp() override {
         store = PrefsStore::OpenMemory();
-        PlayerPrefs::SetStore(store.get());
         NewScene();
     }
     void TearDown() override {
         scene.reset();
-        PlayerPrefs::SetStore(nullptr);
+        world.reset();
     }
 
-    // A fresh run on the same store.
+    // A fresh run (a new world and scene) on the same store.
     void NewScene() {
         scene.reset();
-        Time::Reset();
+        world.reset();
+        world.emplace(store.get());
         scene = std::make_unique<Scene>();
         SceneObject* floor = scene->CreateObject("Floor");
         floor->transform().SetPosition({0, -0.5f, 0});
@@ -88,6 +90,7 @@ protected:
     }
 
     std::unique_ptr<PrefsStore> store;
+    std::optional<TestWorld> world;
     std::unique_ptr<Scene> scene;
 };
 

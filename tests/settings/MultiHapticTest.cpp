@@ -10,20 +10,14 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "settings/MultiHaptic.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
 
 class MultiHapticTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        PlayerPrefs::SetStore(store.get());
-        JavaBridge::SetBackend(&device);
-    }
-    void TearDown() override {
-        JavaBridge::SetBackend(nullptr);
-        PlayerPrefs::SetStore(nullptr);
-    }
+    void SetUp() override { JavaBridge::SetBackend(&device); }
     // The durations of the recorded "vibrate" calls, in order.
     static std::vector<int64_t> Vibrations(const RecordingJavaBackend& backend) {
         std::vector<int64_t> out;
@@ -32,6 +26,7 @@ protected:
         return out;
     }
     std::unique_ptr<PrefsStore> store = PrefsStore::OpenMemory();
+    test::TestWorld world{store.get()};
     RecordingJavaBackend device;
 };
 

@@ -1,35 +1,53 @@
 #include "platform/device/JavaBridge.h"
 
-#include "platform/device/RecordingJavaBackend.h"
+#include <atomic>
+
+#include "platform/core/CurrentWorld.h"
+#include "platform/device/JavaDevice.h"
 
 namespace cattery {
 namespace {
 
-RecordingJavaBackend& BuiltIn() {
-    static RecordingJavaBackend recorder;
-    return recorder;
+JavaDevice& D() {
+    JavaDevice* d = device_detail::tCurrent;
+    return d ? *d : device_detail::MakeCurrent();
 }
-
-JavaBackend* gBackend = nullptr;
-uint64_t gGeneration = 1;
 
 }  // namespace
 
+JavaDevice::JavaDevice() : generation(NextGeneration()) {}
+
+uint64_t JavaDevice::NextGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+namespace device_detail {
+
+JavaDevice& MakeCurrent() {
+    CurrentWorld();
+    return *tCurrent;
+}
+
+}  // namespace device_detail
+
 JavaBackend& JavaBridge::Backend() {
-    return gBackend ? *gBackend : BuiltIn();
+    JavaDevice& d = D();
+    return d.backend ? *d.backend : d.recorder;
 }
 
 void JavaBridge::SetBackend(JavaBackend* backend) {
-    gBackend = backend;
-    ++gGeneration;
+    JavaDevice& d = D();
+    d.backend = backend;
+    d.generation = JavaDevice::NextGeneration();
 }
 
 uint64_t JavaBridge::generation() {
-    return gGeneration;
+    return D().generation;
 }
 
 RecordingJavaBackend& JavaBridge::Recorder() {
-    return BuiltIn();
+    return D().recorder;
 }
 
 }  // namespace cattery

@@ -1,10 +1,10 @@
 #pragma once
 // The device bridge, in the shape of a mobile platform's Java bridge: a class by name, its static object
 // fields, and calls of object methods with text and 64-bit integer arguments. Every call goes to the
-// current backend. Headless that is a recorder the tests read; the desktop's rumble backend plugs in
-// the same way. Object handles belong to the backend that made them: after SetBackend they mean
-// nothing, and callers that keep handles compare generation() to know when to fetch them again.
-// Main thread only.
+// current world's backend. Headless that is the world's own recorder, which the tests read; the desktop's
+// rumble backend plugs in the same way. Object handles belong to the backend that made them: after
+// SetBackend, or in another world, they mean nothing, and callers that keep handles compare generation()
+// (unique in the process) to know when to fetch them again.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -33,11 +33,12 @@ class RecordingJavaBackend;
 class JavaBridge {
 public:
     static JavaBackend& Backend();
-    // Not owned; the caller keeps it alive while it is set. Null goes back to the built-in recorder.
+    // For the current world. Not owned; the caller keeps it alive while it is set. Null goes back to the
+    // built-in recorder.
     static void SetBackend(JavaBackend* backend);
     // Changes with every SetBackend.
     static uint64_t generation();
-    // The built-in headless backend.
+    // The current world's built-in headless backend.
     static RecordingJavaBackend& Recorder();
 };
 

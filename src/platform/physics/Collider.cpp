@@ -1,5 +1,6 @@
 #include "platform/physics/Collider.h"
 
+#include "platform/core/WorldLocal.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -9,11 +10,13 @@
 namespace cattery {
 
 namespace {
-// Main thread only, like every component.
-uint32_t gLastColliderId = 0;
+// Per world, so a game's trigger pairs (keyed by these ids) come in the same order in any process.
+struct ColliderIds {
+    uint32_t last = 0;
+};
 }  // namespace
 
-Collider::Collider() : id_(++gLastColliderId) {}
+Collider::Collider() : id_(++WorldLocal<ColliderIds>().last) {}
 
 Collider::~Collider() {
     // Only scene teardown gets here still registered; it sends no messages.

@@ -1,7 +1,6 @@
 #include "platform/physics/Physics.h"
 
-#include <array>
-
+#include "platform/core/CurrentWorld.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -11,15 +10,8 @@ namespace cattery {
 
 namespace {
 
-struct LayerMatrix {
-    std::array<uint32_t, Physics::kLayerCount> masks;
-    uint32_t revision = 1;
-    LayerMatrix() { masks.fill(Physics::kAllLayers); }
-};
-
 LayerMatrix& Matrix() {
-    static LayerMatrix m;
-    return m;
+    return Physics::layers();
 }
 
 bool ValidLayer(int layer) {
@@ -27,6 +19,15 @@ bool ValidLayer(int layer) {
 }
 
 }  // namespace
+
+namespace physics_detail {
+
+LayerMatrix& MakeCurrent() {
+    CurrentWorld();
+    return *tLayers;
+}
+
+}  // namespace physics_detail
 
 Transform* RaycastHit::transform() const {
     return collider ? &collider->transform() : nullptr;

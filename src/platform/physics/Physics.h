@@ -1,6 +1,7 @@
 #pragma once
 // Scene-wide physics queries and the layer collision matrix. Queries go to the running scene's world
 // (Scene::Current()); PhysicsWorld has the same queries for an explicit scene.
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 
@@ -21,10 +22,25 @@ struct RaycastHit {
     Transform* transform() const;
 };
 
-class Physics {
-public:
+// Which layers collide: one per world (as a project setting would be for one game). Symmetric.
+struct LayerMatrix {
     static constexpr int kLayerCount = 32;
     static constexpr uint32_t kAllLayers = 0xffffffffu;
+    LayerMatrix() { masks.fill(kAllLayers); }
+
+    std::array<uint32_t, kLayerCount> masks;  // bit n of masks[m]: layers m and n collide
+    uint32_t revision = 1;                    // moves on every change
+};
+
+namespace physics_detail {
+inline thread_local constinit LayerMatrix* tLayers = nullptr;
+LayerMatrix& MakeCurrent();
+}  // namespace physics_detail
+
+class Physics {
+public:
+    static constexpr int kLayerCount = LayerMatrix::kLayerCount;
+    static constexpr uint32_t kAllLayers = LayerMatrix::kAllLayers;
     // Rays longer than this are cut here: Bullet's float precision is gone far beyond the shop anyway.
     static constexpr float kMaxRayLength = 1.0e5f;
 
@@ -34,16 +50,22 @@ public:
     static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                         uint32_t layerMask, RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore);
 
-    // The collision matrix, shared by every world (as a project setting would be): colliders on two
-    // ignored layers neither collide nor report trigger contacts. Symmetric.
+    // The current world's collision matrix, shared by its scenes: colliders on two ignored layers
+    // neither collide nor report trigger contacts. Symmetric.
     static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
     static bool GetIgnoreLayerCollision(int layer1, int layer2);
     // Every pair collides again.
     static void ResetLayerCollisions();
     // The layers a layer collides with, as a bit mask.
     static uint32_t LayerCollisionMask(int layer);
-    // Bumped on every change of the matrix; worlds re-filter their objects when it moves.
+    // Bumped on every change of the matrix; physics worlds re-filter their objects when it moves.
     static uint32_t layerMatrixRevision();
+
+    // The current world's matrix; makes the thread's default world when none is current.
+    static LayerMatrix& layers() {
+        LayerMatrix* m = physics_detail::tLayers;
+        return m ? *m : physics_detail::MakeCurrent();
+    }
 };
 
 }  // namespace cattery

@@ -67,7 +67,8 @@ PhysicsWorld* PhysicsWorld::Find(const Scene& scene) {
 PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene, *this)) {
     Impl& m = *impl_;
     m.bullet.world.setGravity(ToBt(m.sync.gravity));
-    gDeactivationTime = kSleepDelay;
+    // Bullet's sleep delay is one global for every world: set it once, not by every world being made.
+    [[maybe_unused]] static const bool setOnce = (gDeactivationTime = kSleepDelay, true);
     m.changes.changed.reserve(256);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/CurrentWorld.h"
+
 namespace cattery {
 
 // PCG32 (XSH RR): small state, good statistical quality, identical results on every platform.
@@ -63,9 +65,13 @@ glm::vec2 Random::insideUnitCircle() {
     }
 }
 
-Generator& Random::global() {
-    static Generator g(0);
-    return g;
+namespace random_detail {
+
+Generator& MakeCurrent() {
+    CurrentWorld();
+    return *tCurrent;
 }
+
+}  // namespace random_detail
 
 }  // namespace cattery

@@ -1,5 +1,7 @@
 #pragma once
-// Random numbers. One seed drives the whole run (`--seed`), so a headless run is reproducible.
+// Random numbers. One seed drives the whole run (`--seed`), so a headless run is reproducible. Random is
+// the static facade over the current world's generator (platform/app/World.h), so games in one process
+// draw from their own sequences.
 //   Range(int min, int max)      uniform in [min, max)   (max <= min gives min)
 //   Range(float min, float max)  uniform in [min, max]   (both ends included)
 // Generator is a seeded generator object for code that makes its own, seeded for instance from the
@@ -28,6 +30,11 @@ private:
     uint64_t inc_ = 0;
 };
 
+namespace random_detail {
+inline thread_local constinit Generator* tCurrent = nullptr;
+Generator& MakeCurrent();
+}  // namespace random_detail
+
 class Random {
 public:
     static void InitState(uint64_t seed) { global().Seed(seed); }
@@ -36,7 +43,11 @@ public:
     static float value() { return global().Range(0.0f, 1.0f); }
     static glm::vec3 insideUnitSphere();
     static glm::vec2 insideUnitCircle();
-    static Generator& global();
+    // The current world's generator; makes the thread's default world when none is current.
+    static Generator& global() {
+        Generator* g = random_detail::tCurrent;
+        return g ? *g : random_detail::MakeCurrent();
+    }
 };
 
 }  // namespace cattery

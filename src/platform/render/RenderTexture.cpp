@@ -22,9 +22,19 @@ void RegisterRenderTargets(int count, int32_t size) {
     // Targets exist only in memory: a path outside the registered ones loads null, without a message.
     Resources::RegisterLoader<RenderTexture>(
         {}, [](const std::filesystem::path&, const std::string&) { return std::shared_ptr<Resource>(); });
-    for (int i = 0; i < count; ++i)
-        RenderTexture::Get(fmt::format("RenderTex/{}", i), size, size);
-    RenderTexture::Get("RenderTex/show", size, size);
+    RegisterTextureLoader();
+    // Every world's store starts with them, and gets them back when its cache is cleared.
+    Resources::RegisterSeed("render targets", [count, size](ResourceStore& store) {
+        auto add = [&](const std::string& path) {
+            if (store.Load<RenderTexture>(path)) return;
+            auto rt = std::make_shared<RenderTexture>(size, size);
+            store.Add<RenderTexture>(path, rt);
+            store.Add<Texture>(path, rt);
+        };
+        for (int i = 0; i < count; ++i)
+            add(fmt::format("RenderTex/{}", i));
+        add("RenderTex/show");
+    });
 }
 
 }  // namespace cattery

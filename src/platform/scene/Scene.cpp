@@ -1,7 +1,9 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
+#include <cassert>
 
+#include "platform/core/CurrentWorld.h"
 #include "platform/core/Log.h"
 #include "platform/scene/TypeInfo.h"
 #include "platform/scene/TypeRegistry.h"
@@ -9,10 +11,14 @@
 #include "platform/tween/TweenManager.h"
 
 namespace cattery {
-Scene::Scene() : tweens_(std::make_unique<TweenManager>()) {}
+Scene::Scene()
+    : world_(&CurrentWorld()),
+      runningSlot_(scene_detail::tRunning),
+      clock_(&Time::clock()),
+      tweens_(std::make_unique<TweenManager>()) {}
 
 Scene::~Scene() {
-    if (current_ == this) current_ = nullptr;
+    if (*runningSlot_ == this) *runningSlot_ = nullptr;
     // Shutdown runs no callbacks: sequences are destroyed first (their frames hold Refs), then the objects.
     routines_.Clear();
     tweens_->KillAll();
@@ -343,20 +349,27 @@ void Scene::RunPhase(PhaseList phase) {
     }
 }
 
+void Scene::SetCurrent(Scene* s) {
+    CurrentWorld();
+    *scene_detail::tRunning = s;
+}
+
 void Scene::RunFrame(float dt) {
-    current_ = this;
-    Time::BeginFrame(dt);
+    assert(&Time::clock() == clock_ && "a scene runs with its own world current");
+    *runningSlot_ = this;
+    clock_->BeginFrame(dt);
     RunStarts();
-    const double now = Time::frameTime();
-    const double fdt = Time::fixedDeltaTime();
+    const double now = clock_->frameTime();
+    const double fdt = clock_->fixedDeltaTime();
     // Fixed steps catch up with the frame's time; the epsilon absorbs float accumulation.
-    while (Time::fixedTime() + fdt <= now + 1e-7) {
-        Time::BeginFixedStep();
+    while (clock_->fixedTime() + fdt <= now + 1e-7) {
+        clock_->BeginFixedStep();
         RunPhase(PhaseList::FixedUpdate);
         for (SceneSystem* s : systems_)
             s->FixedStep();
-        Time::EndFixedStep();
+        clock_->EndFixedStep();
     }
+    // The schedulers read this same clock through Time: the scene runs with its world current.
     RunPhase(PhaseList::Update);
     invokes_.Run();
     routines_.Run();
@@ -381,7 +394,7 @@ void Scene::Destroy(SceneObject* obj, float delaySeconds) {
         Destroy(obj);
         return;
     }
-    delayedDestroys_.push_back({obj, Time::frameTime() + delaySeconds});
+    delayedDestroys_.push_back({obj, clock_->frameTime() + delaySeconds});
 }
 
 void Scene::Destroy(Component* c) {
@@ -408,7 +421,7 @@ void Scene::CollectSubtree(SceneObject& obj, std::vector<SceneObject*>& out) {
 
 void Scene::ProcessDestroys() {
     if (!delayedDestroys_.empty()) {
-        const double now = Time::frameTime();
+        const double now = clock_->frameTime();
         for (auto& d : delayedDestroys_) {
             if (!d.obj) continue;
             if (now >= d.at) {

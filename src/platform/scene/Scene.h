@@ -19,7 +19,15 @@
 
 namespace cattery {
 
+class Clock;
 class TweenManager;
+class World;
+class Scene;
+
+namespace scene_detail {
+// The current world's running-scene slot.
+inline thread_local constinit Scene** tRunning = nullptr;
+}  // namespace scene_detail
 
 class Scene {
 public:
@@ -28,9 +36,20 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    // The running scene: set by the frame driver, read by code that has no component at hand.
-    static Scene* Current() { return current_; }
-    static void SetCurrent(Scene* s) { current_ = s; }
+    // The current world's running scene: set by the frame driver, read by code that has no component at
+    // hand.
+    static Scene* Current() {
+        Scene** s = scene_detail::tRunning;
+        return s ? *s : nullptr;
+    }
+    static void SetCurrent(Scene* s);
+
+    // The world the scene was made in (the current one at the time), which must outlive it. Its objects
+    // take their life slots from it, so the scene runs with that world current (Engine sees to it).
+    World& world() const { return *world_; }
+    // Its world's clock, which its frames advance: the one time source of its delayed calls, timed
+    // sequences and tweens.
+    Clock& clock() const { return *clock_; }
 
     std::string name;
 
@@ -134,8 +153,9 @@ private:
     void RemoveObjectRecord(SceneObject& obj);
     uint64_t NextSeq() { return ++seq_; }
 
-    static inline Scene* current_ = nullptr;
-
+    World* world_;
+    Scene** runningSlot_;  // the running-scene slot of world_
+    Clock* clock_;         // the clock of world_
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
     std::vector<Listed> lists_[std::size(kPhaseLists)];  // sorted by (order, seq) but for listsUnsorted_

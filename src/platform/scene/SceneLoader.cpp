@@ -43,14 +43,16 @@ struct InFlight {
     std::shared_ptr<Template> tpl;
 };
 
+// Per thread: a load and the loads nested in it run on one thread's stack.
 std::vector<InFlight>& Loading() {
-    static std::vector<InFlight> v;
+    static thread_local std::vector<InFlight> v;
     return v;
 }
 
 // Messages of nested template files that failed inside the resource store, which only hands back null.
+// Read back by the load that asked, on its own thread.
 std::unordered_map<std::string, std::string>& Failures() {
-    static std::unordered_map<std::string, std::string> m;
+    static thread_local std::unordered_map<std::string, std::string> m;
     return m;
 }
 
@@ -1121,20 +1123,23 @@ std::shared_ptr<Template> SceneLoader::LoadTemplate(const fs::path& file, const 
 }
 
 void SceneLoader::RegisterResourceLoaders() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    Resources::RegisterLoader<Template>(
-        {".json"}, [](const fs::path& file, const std::string& resourcePath) -> std::shared_ptr<Resource> {
-            Failures().erase(resourcePath);
-            try {
-                return LoadTemplate(file, resourcePath);
-            } catch (const SceneLoadError& e) {
-                Log::Error("{}", e.what());
-                Failures()[resourcePath] = e.what();
-                return nullptr;
-            }
-        });
+    // Once for the process, whichever engine's thread comes first.
+    static const bool done = [] {
+        Resources::RegisterLoader<Template>(
+            {".json"},
+            [](const fs::path& file, const std::string& resourcePath) -> std::shared_ptr<Resource> {
+                Failures().erase(resourcePath);
+                try {
+                    return LoadTemplate(file, resourcePath);
+                } catch (const SceneLoadError& e) {
+                    Log::Error("{}", e.what());
+                    Failures()[resourcePath] = e.what();
+                    return nullptr;
+                }
+            });
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace cattery

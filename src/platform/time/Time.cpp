@@ -2,15 +2,16 @@
 
 #include <cmath>
 
+#include "platform/core/CurrentWorld.h"
+
 namespace cattery {
 
-int32_t Time::tickCount() {
+int32_t Clock::tickCount() const {
     uint64_t ms = realClock_ ? realClock_() : static_cast<uint64_t>(std::floor(time_ * 1000.0));
-    // Wraps like a 32-bit tick counter does.
     return static_cast<int32_t>(static_cast<uint32_t>(ms & 0xffffffffu));
 }
 
-void Time::Reset() {
+void Clock::Reset() {
     deltaTime_ = 0.0f;
     time_ = 0.0;
     fixedTime_ = 0.0;
@@ -18,19 +19,23 @@ void Time::Reset() {
     inFixedStep_ = false;
 }
 
-void Time::BeginFrame(float dt) {
+void Clock::BeginFrame(float dt) {
     deltaTime_ = dt;
     time_ += dt;
     ++frameCount_;
 }
 
-void Time::BeginFixedStep() {
+void Clock::BeginFixedStep() {
     fixedTime_ += fixedDeltaTime_;
     inFixedStep_ = true;
 }
 
-void Time::EndFixedStep() {
-    inFixedStep_ = false;
+namespace time_detail {
+
+Clock& MakeCurrent() {
+    CurrentWorld();
+    return *tCurrent;
 }
 
+}  // namespace time_detail
 }  // namespace cattery

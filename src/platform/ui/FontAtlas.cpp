@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/core/Log.h"
+#include "platform/core/WorldLocal.h"
 
 namespace cattery {
 namespace {
@@ -31,24 +32,32 @@ struct FontAtlas::Face {
     int ascent = 0, descent = 0, lineGap = 0;
 };
 
-FontAtlas::FontAtlas(const std::filesystem::path& file, int32_t faceIndex) : file_(file) {
-    if (file.empty()) return;
+FontAtlas::FontAtlas(const std::filesystem::path& file, int32_t faceIndex)
+    : FontAtlas(file, LoadFace(file, faceIndex)) {}
+
+FontAtlas::FontAtlas(std::filesystem::path file, std::shared_ptr<const Face> face)
+    : file_(std::move(file)), face_(std::move(face)) {
+    if (face_) glyphs_.reserve(512);
+}
+
+std::shared_ptr<const FontAtlas::Face> FontAtlas::LoadFace(const std::filesystem::path& file,
+                                                           int32_t faceIndex) {
+    if (file.empty()) return nullptr;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         Log::Error("font {}: cannot be read; text draws no glyphs", file.string());
-        return;
+        return nullptr;
     }
-    auto face = std::make_unique<Face>();
+    auto face = std::make_shared<Face>();
     face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const int offset = face->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face->data.data(), faceIndex);
     if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
         Log::Error("font {}: face {} is not a font stb_truetype can read; text draws no glyphs",
                    file.string(), faceIndex);
-        return;
+        return nullptr;
     }
     stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &face->lineGap);
-    face_ = std::move(face);
-    glyphs_.reserve(512);
+    return face;
 }
 
 FontAtlas::~FontAtlas() = default;
@@ -77,25 +86,33 @@ std::optional<FontAtlas::FontFile> FontAtlas::FindFont(const char* pattern) {
     return found;
 }
 
+struct FontAtlas::WorldDefault {
+    struct Shared {
+        std::filesystem::path file;
+        std::shared_ptr<const Face> face;
+    };
+    static const Shared& Font() {
+        static const Shared shared = [] {
+            std::optional<FontFile> f = FindFont(kGamePattern);
+            if (!f)
+                Log::Error(
+                    "no font found through fontconfig for \"{}\": text labels draw no glyphs (install "
+                    "fonts-wqy-microhei)",
+                    kGamePattern);
+            Shared s{f ? f->file : std::filesystem::path{}, f ? LoadFace(f->file, f->index) : nullptr};
+            if (s.face && !stbtt_FindGlyphIndex(&s.face->info, static_cast<int>(kCjkProbe)))
+                Log::Warning("font {} has no Chinese glyphs: the game's Chinese texts show as missing glyphs",
+                             s.file.string());
+            return s;
+        }();
+        return shared;
+    }
+
+    FontAtlas atlas{Font().file, Font().face};
+};
+
 FontAtlas& FontAtlas::Default() {
-    static const std::optional<FontFile> found = [] {
-        std::optional<FontFile> f = FindFont(kGamePattern);
-        if (!f)
-            Log::Error(
-                "no font found through fontconfig for \"{}\": text labels draw no glyphs (install "
-                "fonts-wqy-microhei)",
-                kGamePattern);
-        return f;
-    }();
-    static FontAtlas atlas(found ? found->file : std::filesystem::path{}, found ? found->index : 0);
-    static const bool checked = [] {
-        if (atlas.hasFont() && !atlas.HasGlyph(kCjkProbe))
-            Log::Warning("font {} has no Chinese glyphs: the game's Chinese texts show as missing glyphs",
-                         atlas.file().string());
-        return true;
-    }();
-    (void)checked;
-    return atlas;
+    return WorldLocal<WorldDefault>().atlas;
 }
 
 FontMetrics FontAtlas::Metrics(int32_t pixelSize) const {

@@ -54,7 +54,8 @@ public:
     FontAtlas& operator=(const FontAtlas&) = delete;
 
     // The game's font: fontconfig's best match for "sans-serif:lang=zh-cn", so Chinese text renders.
-    // Made on first use; when nothing is found it logs one error and stays without glyphs.
+    // One atlas per world (games on two threads rasterise into their own), made on first use over a
+    // face read once for the process; when nothing is found it logs one error and stays without glyphs.
     static FontAtlas& Default();
     // fontconfig's match for a pattern such as "sans-serif:lang=zh-cn"; empty when nothing is installed.
     static std::optional<FontFile> FindFont(const char* pattern);
@@ -87,13 +88,17 @@ public:
 
 private:
     struct Face;
+    struct WorldDefault;
     struct Shelf {
         int32_t y, height, x;
     };
+    // A face is only read once loaded, so atlases may share one.
+    FontAtlas(std::filesystem::path file, std::shared_ptr<const Face> face);
+    static std::shared_ptr<const Face> LoadFace(const std::filesystem::path& file, int32_t faceIndex);
     bool Place(int32_t w, int32_t h, int32_t& x, int32_t& y);
 
     std::filesystem::path file_;
-    std::unique_ptr<Face> face_;
+    std::shared_ptr<const Face> face_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::vector<uint8_t> pixels_;
     std::vector<Shelf> shelves_;

@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -30,7 +31,6 @@ bool SameRotation(const glm::quat& a, const glm::quat& b) {
 class AnimatorClipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Time::Reset();
         scene = std::make_unique<Scene>();
         model = scene->CreateObject("cat", nullptr, false);
         leg = scene->CreateObject("leg", &model->transform(), false);
@@ -64,6 +64,7 @@ protected:
     }
     const Transform& L() const { return leg->transform(); }
 
+    test::TestWorld world;
     std::unique_ptr<Scene> scene;
     SceneObject* model = nullptr;
     SceneObject* leg = nullptr;

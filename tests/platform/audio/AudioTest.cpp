@@ -21,6 +21,7 @@
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Scene.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -238,23 +239,17 @@ TEST(AudioClip, RejectsWhatItCannotPlay) {
 class AudioClipFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = Resources::SearchPaths();
         dir = std::filesystem::temp_directory_path() / ("cattery_audio_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "Sounds");
         Resources::SetSearchPaths({dir});
-        Resources::ClearCache();
         RegisterAudioClipLoader();
     }
-    void TearDown() override {
-        Resources::SetSearchPaths(saved);
-        Resources::ClearCache();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     void Write(const std::string& rel, const std::vector<uint8_t>& bytes) {
         std::ofstream out(dir / rel, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    std::vector<std::filesystem::path> saved;
+    test::TestWorld world;
     std::filesystem::path dir;
 };
 

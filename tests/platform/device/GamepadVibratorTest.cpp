@@ -9,6 +9,7 @@
 
 #include "platform/device/GamepadVibrator.h"
 #include "platform/device/JavaBridge.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -24,7 +25,7 @@ struct Rumble {
 class GamepadVibratorTest : public ::testing::Test {
 protected:
     void SetUp() override { JavaBridge::SetBackend(&vibrator); }
-    void TearDown() override { JavaBridge::SetBackend(nullptr); }
+    test::TestWorld world;
 
     // The set-up the vibration service does once.
     JavaObject Vibrator() {
@@ -96,6 +97,8 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
 
+    test::TestWorld world;
+
     int Attach(bool rumble) {
         SDL_VirtualJoystickDesc d;
         SDL_zero(d);
@@ -143,7 +146,6 @@ TEST_F(VirtualGamepad, RumblesTheFirstGamepadThatCan) {
     ASSERT_GE(again, 0) << SDL_GetError();
     v.Call("vibrate", int64_t{10});
     EXPECT_EQ(seen.size(), 3u);
-    JavaBridge::SetBackend(nullptr);
 }
 
 }  // namespace

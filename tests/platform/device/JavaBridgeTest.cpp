@@ -6,6 +6,7 @@
 
 #include "platform/device/JavaBridge.h"
 #include "platform/device/RecordingJavaBackend.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 class JavaBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override { JavaBridge::SetBackend(&device); }
-    void TearDown() override { JavaBridge::SetBackend(nullptr); }
+    test::TestWorld world;
     RecordingJavaBackend device{4};
 };
 

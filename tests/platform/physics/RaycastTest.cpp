@@ -10,6 +10,7 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr int kPetLayer = 8;
 
 struct Range {
+    test::TestWorld world;
     Scene scene;
     SceneObject* Box(const std::string& name, glm::vec3 pos, glm::vec3 size, Transform* parent = nullptr) {
         SceneObject* o = scene.CreateObject(name, parent);
@@ -187,10 +189,7 @@ const RayCase kCases[] = {
      {0, 0, -1}},
 };
 
-class Raycasts : public ::testing::TestWithParam<RayCase> {
-protected:
-    void SetUp() override { Time::Reset(); }
-};
+class Raycasts : public ::testing::TestWithParam<RayCase> {};
 
 TEST_P(Raycasts, ClosestHit) {
     const RayCase& c = GetParam();
@@ -200,7 +199,6 @@ TEST_P(Raycasts, ClosestHit) {
     Scene::SetCurrent(&r.scene);
     RaycastHit hit;
     const bool found = Physics::Raycast({0, 0, 0}, c.direction, c.maxDistance, c.layerMask, &hit, c.triggers);
-    Scene::SetCurrent(nullptr);
     if (!c.expectCollider) {
         EXPECT_FALSE(found);
         return;
@@ -219,7 +217,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Raycasts, ::testing::ValuesIn(kCases),
                          });
 
 TEST(RaycastPlacement, SeesAColliderMovedThisFrameAndNotOneSwitchedOff) {
-    Time::Reset();
     Range r;
     SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
     r.scene.RunFrame(0.02f);

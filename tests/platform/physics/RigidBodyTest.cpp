@@ -13,18 +13,13 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
 
 class Bodies : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Time::Reset();
-        Physics::ResetLayerCollisions();
-    }
-    void TearDown() override { Physics::ResetLayerCollisions(); }
-
     // Top face at y = 0.
     SceneObject* Floor() {
         SceneObject* o = scene.CreateObject("Floor");
@@ -59,6 +54,7 @@ protected:
         for (int i = 0; i < n; ++i)
             scene.RunFrame(0.02f);
     }
+    test::TestWorld world;
     Scene scene;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -73,6 +74,7 @@ std::string Expand(const std::string& runLength) {
 enum class Mover { Dynamic, Kinematic, Static };
 
 struct Rig {
+    test::TestWorld world;
     Scene scene;
 
     SceneObject* Object(const std::string& name, glm::vec3 pos, Transform* parent = nullptr) {
@@ -283,12 +285,7 @@ const std::vector<Scenario>& Scenarios() {
 
 class Triggers : public ::testing::TestWithParam<Scenario> {
 protected:
-    void SetUp() override {
-        Time::Reset();
-        gMessages.clear();
-        Physics::ResetLayerCollisions();
-    }
-    void TearDown() override { Physics::ResetLayerCollisions(); }
+    void SetUp() override { gMessages.clear(); }
 };
 
 TEST_P(Triggers, MessagesPerStep) {
@@ -345,7 +342,6 @@ class ShapesTouch : public ::testing::TestWithParam<ShapePair> {};
 TEST_P(ShapesTouch, ContactStartsExactlyAtTouchingDistance) {
     const ShapePair& c = GetParam();
     for (float gap : {-0.01f, 0.01f}) {
-        Time::Reset();
         gMessages.clear();
         Rig r;
         SceneObject* zone = r.Object("Zone", {});

@@ -18,6 +18,7 @@
 #include "PrefsTestSupport.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -621,7 +622,7 @@ TEST(PrefsStoreTest, AMissingOrEmptyFileIsAFreshStore) {
 
 class PlayerPrefsTest : public testing::Test {
 protected:
-    void TearDown() override { PlayerPrefs::SetStore(nullptr); }
+    test::TestWorld world;
 };
 
 TEST_F(PlayerPrefsTest, ForwardsToTheCurrentStore) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/random/Random.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -59,6 +60,7 @@ TEST(Random, FloatRangeGivesItsEndsExactly) {
 }
 
 TEST(Random, OneSeedGivesOneSequence) {
+    test::TestWorld world;
     Random::InitState(7);
     std::vector<int> a;
     for (int i = 0; i < 20; ++i)

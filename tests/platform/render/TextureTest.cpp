@@ -11,6 +11,7 @@
 #include "platform/render/Texture.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Sprite.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -34,20 +35,16 @@ protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("cattery-tex-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "GroundTex");
-        saved = Resources::SearchPaths();
         Resources::SetSearchPaths({dir});
         RegisterSpriteLoader();
     }
-    void TearDown() override {
-        Resources::SetSearchPaths(saved);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     void Write(const std::string& name, const std::vector<unsigned char>& bytes) {
         std::ofstream(dir / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
+    test::TestWorld world;
     std::filesystem::path dir;
-    std::vector<std::filesystem::path> saved;
 };
 
 TEST_F(TextureFiles, PngLoadsWithItsSizeAndSpritesShareTheTexture) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -19,7 +20,6 @@ struct Note : Resource {
 class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = Resources::SearchPaths();
         root = fs::temp_directory_path() / ("cattery-res-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "a" / "PetTexures");
@@ -36,11 +36,8 @@ protected:
             return n;
         });
     }
-    void TearDown() override {
-        Resources::SetSearchPaths(saved);
-        fs::remove_all(root);
-    }
-    std::vector<fs::path> saved;
+    void TearDown() override { fs::remove_all(root); }
+    test::TestWorld world;
     fs::path root;
     int loads = 0;
 };

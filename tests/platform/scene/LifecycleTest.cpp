@@ -7,6 +7,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/time/Time.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -76,7 +77,6 @@ struct Sequencer : Component {
 class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
-        Time::Reset();
         gLog.clear();
         static bool registered = false;
         if (!registered) {
@@ -96,6 +96,7 @@ protected:
     size_t IndexOf(const std::string& s) const {
         return static_cast<size_t>(std::find(gLog.begin(), gLog.end(), s) - gLog.begin());
     }
+    test::TestWorld world;
     Scene scene;
 };
 

@@ -18,14 +18,15 @@
 #include "platform/scene/TypeRegistry.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
 
 struct Probe;
-struct World;
+struct Stage;
 
-World* gWorld = nullptr;
+Stage* gStage = nullptr;
 
 // What the probes of the object with this name do. Looked up by name, so a template's copies behave as
 // their prototype.
@@ -36,7 +37,7 @@ struct Hooks {
     bool updates = false;    // log Update
 };
 
-struct World {
+struct Stage {
     // Declared before the scene: routines destroyed with the scene still log.
     std::vector<std::string> log;
     std::map<std::string, Hooks> hooks;
@@ -44,14 +45,14 @@ struct World {
     Scene scene;
     Template copy;  // "Copy": one probe
 
-    World();
-    ~World() { gWorld = nullptr; }
+    Stage();
+    ~Stage() { gStage = nullptr; }
     Probe* Make(const std::string& name);
 };
 
 // Entries carry the frame they were made in.
 void Log(const std::string& s) {
-    gWorld->log.push_back(s + "@" + std::to_string(Time::frameCount()));
+    gStage->log.push_back(s + "@" + std::to_string(Time::frameCount()));
 }
 
 struct Probe : Component {
@@ -76,7 +77,7 @@ struct Probe : Component {
     void OnTriggerStay(Collider& other) override { Trigger('S', other); }
     void OnTriggerExit(Collider& other) override { Trigger('X', other); }
 
-    Hooks& Own() const { return gWorld->hooks[name()]; }
+    Hooks& Own() const { return gStage->hooks[name()]; }
     void Lifecycle(const char* what, std::function<void(Probe&)> Hooks::*hook) {
         if (Own().lifecycle) Log(name() + "." + what);
         Run(hook);
@@ -93,8 +94,8 @@ struct Probe : Component {
     static void Describe(TypeInfo<Probe>&) {}
 };
 
-World::World() {
-    gWorld = this;
+Stage::Stage() {
+    gStage = this;
     static bool registered = false;
     if (!registered) {
         TypeRegistry::Register<Probe>("ReentryProbe");
@@ -104,7 +105,7 @@ World::World() {
     copy.root->AddComponent<Probe>();
 }
 
-Probe* World::Make(const std::string& name) {
+Probe* Stage::Make(const std::string& name) {
     return scene.CreateObject(name)->AddComponent<Probe>();
 }
 
@@ -151,7 +152,7 @@ TweenHandle MoveY(Probe* p, float to, float seconds, const char* id) {
 
 // A 2 m trigger cube "Zone" and a kinematic ball "Ball" of radius 0.5 inside it: they meet in the first
 // step. `Leave(w)` moves the ball out for the next step.
-void ZoneAndBall(World& w) {
+void ZoneAndBall(Stage& w) {
     SceneObject* zone = &w.Make("Zone")->sceneObject();
     auto* box = zone->AddComponent<BoxCollider>();
     box->size = glm::vec3(2.0f);
@@ -162,7 +163,7 @@ void ZoneAndBall(World& w) {
     rb->isKinematic = true;
     ball->AddComponent<SphereCollider>()->radius = 0.5f;
 }
-void Leave(World& w) {
+void Leave(Stage& w) {
     if (SceneObject* ball = w.scene.Find("Ball")) ball->GetComponent<RigidBody>()->MovePosition({5, 0, 0});
 }
 
@@ -172,10 +173,10 @@ const char* const kOneProbe =
 struct Row {
     const char* name;
     int frames;
-    std::function<void(World&)> build;
-    std::function<void(World&, int)> before = nullptr;  // before each frame, numbered from 1
+    std::function<void(Stage&)> build;
+    std::function<void(Stage&, int)> before = nullptr;  // before each frame, numbered from 1
     std::vector<std::string> expected;                  // the whole log, in order
-    std::function<void(World&)> check = nullptr;
+    std::function<void(Stage&)> check = nullptr;
 };
 
 void PrintTo(const Row& r, std::ostream* os) {
@@ -188,33 +189,33 @@ const std::vector<Row>& Rows() {
         {.name = "RoutineStopsItselfInALaterStep",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  w.routines["r"] = a->StartRoutine(Steps("r", 3, [a](int k) {
-                     if (k == 2) a->StopRoutine(gWorld->routines["r"]);
+                     if (k == 2) a->StopRoutine(gStage->routines["r"]);
                  }));
              },
          .expected = {"r.step1@0", "r.step1 end@0", "r.step2@1", "r.step2 end@1", "r.gone@1"}},
         {.name = "RoutineStopsItselfInItsFirstStep",
          .frames = 2,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  w.routines["r"] = a->StartRoutine(Steps("r", 3, [a](int) { a->StopAllRoutines(); }));
              },
          .expected = {"r.step1@0", "r.step1 end@0", "r.gone@0"},
          .check =
-             [](World& w) { EXPECT_FALSE(w.routines["r"]) << "a routine that ended at once has no handle"; }},
+             [](Stage& w) { EXPECT_FALSE(w.routines["r"]) << "a routine that ended at once has no handle"; }},
         {.name = "InnerRoutineStopsTheOuterInItsFirstStep",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  Probe* b = w.Make("B");
                  w.routines["outer"] = a->StartRoutine(Steps("outer", 3, [a, b](int k) {
                      if (k != 2) return;
                      b->StartRoutine(Steps("inner", 2, [a](int k2) {
-                         if (k2 == 1) a->StopRoutine(gWorld->routines["outer"]);
+                         if (k2 == 1) a->StopRoutine(gStage->routines["outer"]);
                      }));
                  }));
              },
@@ -225,7 +226,7 @@ const std::vector<Row>& Rows() {
         {.name = "InnerRoutineSwitchesTheOutersObjectOffInItsFirstStep",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  Probe* b = w.Make("B");
                  w.hooks["A"].lifecycle = true;
@@ -239,7 +240,7 @@ const std::vector<Row>& Rows() {
         {.name = "InnermostOfThreeStopsEveryRoutineOfItsComponent",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  a->StartRoutine(Steps("outer", 2, [a](int k) {
                      if (k != 2) return;
@@ -254,7 +255,7 @@ const std::vector<Row>& Rows() {
         {.name = "RoutineDestroysItsObject",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  w.hooks["A"].lifecycle = true;
                  a->StartRoutine(Steps("r", 3, [a](int k) {
@@ -266,7 +267,7 @@ const std::vector<Row>& Rows() {
         {.name = "RoutineSwitchesItsObjectOff",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  a->StartRoutine(Steps("r", 3, [a](int k) {
                      if (k == 2) a->sceneObject().SetActive(false);
@@ -276,7 +277,7 @@ const std::vector<Row>& Rows() {
         {.name = "RoutineStopsAnotherWaitingRoutine",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  Probe* b = w.Make("B");
                  a->StartRoutine(Steps("first", 2, [b](int k) {
@@ -289,7 +290,7 @@ const std::vector<Row>& Rows() {
         {.name = "StoppedRoutinesLocalsStartAnotherOnTheDyingComponent",
          .frames = 2,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  w.hooks["A"].lifecycle = true;
                  a->StartRoutine(Steps("will", 3, nullptr, [a] { a->StartRoutine(Steps("heir", 3)); }));
@@ -299,11 +300,11 @@ const std::vector<Row>& Rows() {
          .expected = {"will.step1@0", "will.step1 end@0", "A.Start@1", "will.step2@1", "will.step2 end@1",
                       "A.OnDisable@1", "will.gone@1", "heir.step1@1", "heir.step1 end@1", "heir.gone@1",
                       "A.OnDestroy@1"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.routines().size(), 0u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.routines().size(), 0u); }},
         {.name = "StoppedRoutinesLocalsAddComponentsToTheDyingObject",
          .frames = 2,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  a->sceneObject().AddComponent<Probe>();
                  // Disabled, so its routine runs on until the object goes.
@@ -318,15 +319,15 @@ const std::vector<Row>& Rows() {
                  w.Make("B");
              },
          .expected = {"will.step1@0", "will.step1 end@0", "will.step2@1", "will.step2 end@1", "will.gone@1"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
         {.name = "StoppedRoutinesLocalsInstantiateAChildOfTheDyingObject",
          .frames = 2,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  w.hooks["Copy"].lifecycle = true;
                  a->StartRoutine(Steps("will", 3, nullptr,
-                                       [a] { a->scene().Instantiate(gWorld->copy, &a->transform()); }));
+                                       [a] { a->scene().Instantiate(gStage->copy, &a->transform()); }));
                  a->SetEnabled(false);
                  w.hooks["B"].update = [a](Probe&) {
                      if (Time::frameCount() == 1) a->scene().Destroy(&a->sceneObject());
@@ -336,16 +337,16 @@ const std::vector<Row>& Rows() {
          // The child goes with its parent, as a child made in OnDisable or OnDestroy does.
          .expected = {"will.step1@0", "will.step1 end@0", "will.step2@1", "will.step2 end@1", "will.gone@1",
                       "Copy.Awake@1", "Copy.OnEnable@1", "Copy.OnDisable@1", "Copy.OnDestroy@1"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
         {.name = "RoutineInstantiatesATemplateWhoseAwakeStartsARoutine",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  w.hooks["Copy"].lifecycle = true;
                  w.hooks["Copy"].awake = [](Probe& p) { p.StartRoutine(Steps("copy", 2)); };
                  a->StartRoutine(Steps("r", 2, [a](int k) {
-                     if (k == 2) a->scene().Instantiate(gWorld->copy);
+                     if (k == 2) a->scene().Instantiate(gStage->copy);
                  }));
              },
          .expected = {"r.step1@0", "r.step1 end@0", "r.step2@1", "Copy.Awake@1", "copy.step1@1",
@@ -354,7 +355,7 @@ const std::vector<Row>& Rows() {
         {.name = "RoutineLoadsASceneAndABrokenOne",
          .frames = 2,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  w.hooks["Loaded"].lifecycle = true;
                  a->StartRoutine(Steps("r", 1, [a](int) {
@@ -373,24 +374,24 @@ const std::vector<Row>& Rows() {
          // The broken file's objects never went live: no calls, nothing left behind.
          .expected = {"r.step1@0", "Loaded.Awake@0", "Loaded.OnEnable@0", "broken refused@0", "r.step1 end@0",
                       "Loaded.Start@1", "r.done@1", "r.gone@1"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 2u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.objectCount(), 2u); }},
 
         // Delayed calls.
         {.name = "RepeatingCallCancelsItself",
          .frames = 5,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["A"].ping = [](Probe& p) {
                      if (Time::frameCount() == 2) p.CancelInvoke(&Probe::Ping);
                  };
                  w.Make("A")->InvokeRepeating(&Probe::Ping, 0.02f, 0.02f);
              },
          .expected = {"A.Ping@1", "A.Ping@2"},
-         .check = [](World& w) { EXPECT_FALSE(ProbeOf(w.scene.Find("A"))->IsInvoking()); }},
+         .check = [](Stage& w) { EXPECT_FALSE(ProbeOf(w.scene.Find("A"))->IsInvoking()); }},
         {.name = "CallCancelsAnotherDueInTheSameFrame",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* b = w.Make("B");
                  w.hooks["A"].ping = [b](Probe&) { b->CancelInvoke(); };
                  w.Make("A")->Invoke(&Probe::Ping, 0.02f);
@@ -400,7 +401,7 @@ const std::vector<Row>& Rows() {
         {.name = "RepeatingCallDestroysItsOwner",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["A"].lifecycle = true;
                  w.hooks["A"].ping = [](Probe& p) { p.scene().Destroy(&p.sceneObject()); };
                  Probe* a = w.Make("A");
@@ -413,7 +414,7 @@ const std::vector<Row>& Rows() {
         {.name = "RepeatingCallSwitchesItsOwnerOff",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["A"].lifecycle = true;
                  w.hooks["A"].ping = [](Probe& p) { p.sceneObject().SetActive(false); };
                  w.Make("A")->InvokeRepeating(&Probe::Ping, 0.02f, 0.02f);
@@ -424,7 +425,7 @@ const std::vector<Row>& Rows() {
         {.name = "CallDestroysAnotherOwnerWhoseCallIsDue",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* b = w.Make("B");
                  w.hooks["A"].ping = [b](Probe&) { b->scene().Destroy(&b->sceneObject()); };
                  w.Make("A")->Invoke(&Probe::Ping, 0.02f);
@@ -434,7 +435,7 @@ const std::vector<Row>& Rows() {
         {.name = "CallAddsACallDueAtOnce",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["A"].ping = [](Probe& p) { p.Invoke(&Probe::Pong, 0.0f); };
                  w.Make("A")->Invoke(&Probe::Ping, 0.02f);
              },
@@ -442,12 +443,12 @@ const std::vector<Row>& Rows() {
         {.name = "CallInstantiatesATemplateWhoseAwakeAddsACall",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["Copy"].lifecycle = true;
                  w.hooks["Copy"].awake = [](Probe& p) { p.Invoke(&Probe::Pong, 0.0f); };
                  w.hooks["A"].ping = [](Probe& p) {
                      for (int i = 0; i < 4; ++i)
-                         p.scene().Instantiate(gWorld->copy);
+                         p.scene().Instantiate(gStage->copy);
                  };
                  w.Make("A")->Invoke(&Probe::Ping, 0.02f);
              },
@@ -458,7 +459,7 @@ const std::vector<Row>& Rows() {
         {.name = "CallLoadsAScene",
          .frames = 2,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["Loaded"].lifecycle = true;
                  w.hooks["A"].ping = [](Probe& p) {
                      SceneLoader::LoadSceneFromString(p.scene(), kOneProbe, "loaded.json");
@@ -471,7 +472,7 @@ const std::vector<Row>& Rows() {
         {.name = "TweenCompletionKillsItsOwnTween",
          .frames = 7,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  TweenHandle t = MoveX(w.Make("A"), 10, 0.1f, "t");
                  t.OnComplete([t] {
                      Log("t.complete");
@@ -480,11 +481,11 @@ const std::vector<Row>& Rows() {
                  });
              },
          .expected = {"t.x=2@1", "t.x=4@2", "t.x=6@3", "t.x=8@4", "t.x=10@5", "t.complete@5"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
         {.name = "TweenUpdateKillsItsOwnTween",
          .frames = 6,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Transform* t = &w.Make("A")->transform();
                  TweenHandle h = tween::LocalMoveX(*t, 10, 0.1f).SetEase(Ease::Linear);
                  h.OnUpdate([t, h] {
@@ -495,11 +496,11 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"t.x=2@1", "t.x=4@2"},
          .check =
-             [](World& w) { EXPECT_NEAR(w.scene.Find("A")->transform().localPosition().x, 4.0f, 1e-4f); }},
+             [](Stage& w) { EXPECT_NEAR(w.scene.Find("A")->transform().localPosition().x, 4.0f, 1e-4f); }},
         {.name = "TweenUpdateCompletesItsOwnTween",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Transform* t = &w.Make("A")->transform();
                  TweenHandle h = tween::LocalMoveX(*t, 10, 0.1f).SetEase(Ease::Linear);
                  h.OnUpdate([t, h] {
@@ -513,7 +514,7 @@ const std::vector<Row>& Rows() {
         {.name = "TweenCompletionKillsAnotherTween",
          .frames = 6,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  TweenHandle first = MoveX(w.Make("A"), 10, 0.04f, "first");
                  TweenHandle second = MoveY(w.Make("B"), 10, 0.1f, "second");
                  second.OnComplete([] { Log("second.complete"); });
@@ -523,7 +524,7 @@ const std::vector<Row>& Rows() {
         {.name = "SequenceStepCompletionKillsItsSequence",
          .frames = 6,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  SequenceHandle seq = tween::Sequence(*a);
                  TweenHandle x = MoveX(a, 10, 0.04f, "x");
@@ -532,14 +533,14 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"x.x=5@1", "x.x=10@2"},
          .check =
-             [](World& w) {
+             [](Stage& w) {
                  EXPECT_EQ(w.scene.Find("A")->transform().localPosition().y, 0.0f);
                  EXPECT_EQ(w.scene.tweens().active(), 0u);
              }},
         {.name = "SequenceCallbackCompletesItsSequence",
          .frames = 6,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  SequenceHandle seq = tween::Sequence(*a);
                  seq.Append(MoveX(a, 10, 0.04f, "x"))
@@ -555,7 +556,7 @@ const std::vector<Row>& Rows() {
         {.name = "TweenCompletionDestroysItsTarget",
          .frames = 5,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  w.hooks["A"].lifecycle = true;
                  MoveX(a, 10, 0.04f, "x").OnComplete([a] { a->scene().Destroy(&a->sceneObject()); });
@@ -563,11 +564,11 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"A.Start@1", "x.x=5@1", "y.y=2@1", "x.x=10@2", "y.y=4@2", "A.OnDisable@2",
                       "A.OnDestroy@2"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
         {.name = "TweenUpdateDestroysItsTarget",
          .frames = 5,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  TweenHandle h = MoveX(a, 10, 0.1f, "x");
                  h.OnUpdate([a] {
@@ -580,7 +581,7 @@ const std::vector<Row>& Rows() {
         {.name = "TweenUpdateSwitchesItsTargetOff",
          .frames = 6,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  w.hooks["A"].lifecycle = true;
                  Transform* t = &a->transform();
@@ -597,7 +598,7 @@ const std::vector<Row>& Rows() {
         {.name = "TweenCompletionStartsATweenOnItsTarget",
          .frames = 5,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  MoveX(a, 10, 0.04f, "x").OnComplete([a] { MoveY(a, 4, 0.04f, "y"); });
              },
@@ -606,7 +607,7 @@ const std::vector<Row>& Rows() {
         {.name = "CompletionRunByAKillKillsEveryTween",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  Probe* a = w.Make("A");
                  MoveY(a, 10, 0.1f, "other");
                  TweenHandle t = MoveX(a, 10, 0.1f, "t");
@@ -620,12 +621,12 @@ const std::vector<Row>& Rows() {
                  };
              },
          .expected = {"other.y=2@1", "t.x=2@1", "t.x=10@2", "a tag long enough to sit on the heap@2"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
         // Trigger messages.
         {.name = "TriggerEnterDestroysTheOther",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].trigger = [](Probe& p, char m, Collider& other) {
                      if (m == 'E') p.scene().Destroy(&other.sceneObject());
@@ -635,7 +636,7 @@ const std::vector<Row>& Rows() {
         {.name = "TriggerEnterDestroysItself",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
                      if (m == 'E') p.scene().Destroy(&p.sceneObject());
@@ -645,7 +646,7 @@ const std::vector<Row>& Rows() {
         {.name = "TriggerEnterSwitchesTheOtherOff",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].trigger = [](Probe&, char m, Collider& other) {
                      if (m == 'E') other.sceneObject().SetActive(false);
@@ -656,7 +657,7 @@ const std::vector<Row>& Rows() {
         {.name = "TriggerEnterSwitchesItselfOff",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
                      if (m == 'E') p.sceneObject().SetActive(false);
@@ -666,7 +667,7 @@ const std::vector<Row>& Rows() {
         {.name = "TriggerStayDestroysTheOther",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Ball"].trigger = [](Probe& p, char m, Collider& other) {
                      if (m == 'S') p.scene().Destroy(&other.sceneObject());
@@ -677,7 +678,7 @@ const std::vector<Row>& Rows() {
         {.name = "TriggerStaySwitchesItselfOff",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
                      if (m == 'S') p.sceneObject().SetActive(false);
@@ -688,7 +689,7 @@ const std::vector<Row>& Rows() {
         {.name = "TriggerExitDestroysTheOther",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Ball"].lifecycle = true;
                  w.hooks["Zone"].trigger = [](Probe& p, char m, Collider& other) {
@@ -696,7 +697,7 @@ const std::vector<Row>& Rows() {
                  };
              },
          .before =
-             [](World& w, int frame) {
+             [](Stage& w, int frame) {
                  if (frame == 2) Leave(w);
              },
          .expected = {"Ball.Start@1", "Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2",
@@ -704,35 +705,35 @@ const std::vector<Row>& Rows() {
         {.name = "TriggerExitDestroysItself",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Ball"].trigger = [](Probe& p, char m, Collider&) {
                      if (m == 'X') p.scene().Destroy(&p.sceneObject());
                  };
              },
          .before =
-             [](World& w, int frame) {
+             [](Stage& w, int frame) {
                  if (frame == 2) Leave(w);
              },
          .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2", "Ball.Exit(Zone)@2"}},
         {.name = "TriggerExitSwitchesTheOtherOff",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].trigger = [](Probe&, char m, Collider& other) {
                      if (m == 'X') other.sceneObject().SetActive(false);
                  };
              },
          .before =
-             [](World& w, int frame) {
+             [](Stage& w, int frame) {
                  if (frame == 2) Leave(w);
              },
          .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2"}},
         {.name = "TriggerStayDestroysItself",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
                      if (m == 'S') p.scene().Destroy(&p.sceneObject());
@@ -743,7 +744,7 @@ const std::vector<Row>& Rows() {
         {.name = "TriggerStaySwitchesTheOtherOff",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].trigger = [](Probe&, char m, Collider& other) {
                      if (m == 'S') other.sceneObject().SetActive(false);
@@ -753,32 +754,32 @@ const std::vector<Row>& Rows() {
         {.name = "TriggerExitSwitchesItselfOff",
          .frames = 4,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
                      if (m == 'X') p.sceneObject().SetActive(false);
                  };
              },
          .before =
-             [](World& w, int frame) {
+             [](Stage& w, int frame) {
                  if (frame == 2) Leave(w);
              },
          .expected = {"Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Exit(Ball)@2", "Ball.Exit(Zone)@2"}},
         {.name = "TriggerExitSentByADestroyDestroysItsReceiverAndInstantiates",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Zone"].lifecycle = true;
                  w.hooks["Copy"].lifecycle = true;
                  w.hooks["Zone"].trigger = [](Probe& p, char m, Collider&) {
                      if (m != 'X') return;
                      p.scene().Destroy(&p.sceneObject());
-                     p.scene().Instantiate(gWorld->copy);
+                     p.scene().Instantiate(gStage->copy);
                  };
              },
          .before =
-             [](World& w, int frame) {
+             [](Stage& w, int frame) {
                  if (frame == 2) w.scene.Destroy(w.scene.Find("Ball"));
              },
          // The exit goes out while the ball is destroyed at the end of the frame; what it destroys goes in
@@ -786,11 +787,11 @@ const std::vector<Row>& Rows() {
          .expected = {"Zone.Start@1", "Zone.Enter(Ball)@1", "Ball.Enter(Zone)@1", "Zone.Stay(Ball)@2",
                       "Ball.Stay(Zone)@2", "Zone.Exit(Ball)@2", "Copy.Awake@2", "Copy.OnEnable@2",
                       "Zone.OnDisable@2", "Zone.OnDestroy@2", "Copy.Start@3"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
         {.name = "TriggerEnterInstantiatesATemplateThatBecomesATrigger",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  ZoneAndBall(w);
                  w.hooks["Copy"].awake = [](Probe& p) {
                      auto* box = p.sceneObject().AddComponent<BoxCollider>();
@@ -798,7 +799,7 @@ const std::vector<Row>& Rows() {
                      box->isTrigger = true;
                  };
                  w.hooks["Zone"].trigger = [](Probe& p, char m, Collider& other) {
-                     if (m == 'E' && other.name() == "Ball") p.scene().Instantiate(gWorld->copy);
+                     if (m == 'E' && other.name() == "Ball") p.scene().Instantiate(gStage->copy);
                  };
              },
          // The copy joins the world for the next step, where it meets both.
@@ -811,27 +812,27 @@ const std::vector<Row>& Rows() {
         {.name = "AwakeDestroysItsObject",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["Copy"].lifecycle = true;
                  w.hooks["Copy"].updates = true;
                  w.hooks["Copy"].awake = [](Probe& p) { p.scene().Destroy(&p.sceneObject()); };
                  w.hooks["A"].update = [](Probe& p) {
-                     if (Time::frameCount() == 1) p.scene().Instantiate(gWorld->copy);
+                     if (Time::frameCount() == 1) p.scene().Instantiate(gStage->copy);
                  };
                  w.Make("A");
              },
          // Made and destroyed inside a frame: gone at its end, before its Start.
          .expected = {"Copy.Awake@1", "Copy.OnEnable@1", "Copy.OnDisable@1", "Copy.OnDestroy@1"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.objectCount(), 1u); }},
         {.name = "OnEnableDestroysItsObject",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["Copy"].lifecycle = true;
                  w.hooks["Copy"].updates = true;
                  w.hooks["Copy"].enable = [](Probe& p) { p.scene().Destroy(&p.sceneObject()); };
                  w.hooks["A"].update = [](Probe& p) {
-                     if (Time::frameCount() == 1) p.scene().Instantiate(gWorld->copy);
+                     if (Time::frameCount() == 1) p.scene().Instantiate(gStage->copy);
                  };
                  w.Make("A");
              },
@@ -839,7 +840,7 @@ const std::vector<Row>& Rows() {
         {.name = "StartDestroysItsObject",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["A"].lifecycle = true;
                  w.hooks["A"].updates = true;
                  w.hooks["A"].start = [](Probe& p) { p.scene().Destroy(&p.sceneObject()); };
@@ -851,7 +852,7 @@ const std::vector<Row>& Rows() {
         {.name = "StartDestroysAComponentWhoseStartIsQueued",
          .frames = 2,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["B"].lifecycle = true;
                  w.hooks["B"].updates = true;
                  Probe* b = w.Make("B");
@@ -862,7 +863,7 @@ const std::vector<Row>& Rows() {
         {.name = "AwakeSwitchesItsObjectOff",
          .frames = 2,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["Copy"].lifecycle = true;
                  w.hooks["Copy"].awake = [](Probe& p) { p.sceneObject().SetActive(false); };
                  w.scene.Instantiate(w.copy);
@@ -871,7 +872,7 @@ const std::vector<Row>& Rows() {
         {.name = "OnDestroyStartsARoutineAndADelayedCall",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["A"].destroy = [](Probe& p) {
                      p.StartRoutine(Steps("late", 2));
                      p.Invoke(&Probe::Ping, 0.0f);
@@ -880,11 +881,11 @@ const std::vector<Row>& Rows() {
                  a->scene().Destroy(&a->sceneObject());
              },
          .expected = {"late.step1@1", "late.step1 end@1", "late.gone@1"},
-         .check = [](World& w) { EXPECT_EQ(w.scene.routines().size(), 0u); }},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.routines().size(), 0u); }},
         {.name = "ExecutionOrderChangedWhileListedThenDestroyed",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["A"].updates = true;
                  w.hooks["B"].updates = true;
                  w.hooks["B"].lifecycle = true;
@@ -892,7 +893,7 @@ const std::vector<Row>& Rows() {
                  w.Make("B");
              },
          .before =
-             [](World& w, int frame) {
+             [](Stage& w, int frame) {
                  if (frame != 2) return;
                  Probe* b = ProbeOf(w.scene.Find("B"));
                  b->SetExecutionOrder(-5);
@@ -903,7 +904,7 @@ const std::vector<Row>& Rows() {
         {.name = "UpdateChangesTheOrderOfOneNotYetRun",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["A"].updates = true;
                  w.hooks["B"].updates = true;
                  w.hooks["A"].update = [](Probe& p) {
@@ -917,7 +918,7 @@ const std::vector<Row>& Rows() {
         {.name = "UpdateChangesItsOwnOrder",
          .frames = 3,
          .build =
-             [](World& w) {
+             [](Stage& w) {
                  w.hooks["A"].updates = true;
                  w.hooks["B"].updates = true;
                  w.hooks["B"].update = [](Probe& p) {
@@ -933,12 +934,12 @@ const std::vector<Row>& Rows() {
 
 class Reentrancy : public ::testing::TestWithParam<Row> {
 protected:
-    void SetUp() override { Time::Reset(); }
+    test::TestWorld world;
 };
 
 TEST_P(Reentrancy, OutcomeOfEachCallback) {
     const Row& row = GetParam();
-    World w;
+    Stage w;
     row.build(w);
     for (int frame = 1; frame <= row.frames; ++frame) {
         if (row.before) row.before(w, frame);

@@ -13,6 +13,7 @@
 #include "platform/scene/Template.h"
 #include "platform/scene/TypeInfo.h"
 #include "platform/scene/TypeRegistry.h"
+#include "support/TestWorld.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ fs::path ScenesDir() {
     return fs::path(CATTERY_TEST_FIXTURES) / "scenes";
 }
 
-// Registers the test types and points the resource store at the fixtures while a test runs.
+// Registers the test types and points the resource store of a world of the test's own at the fixtures.
 struct LoaderEnv {
     LoaderEnv() {
         static bool registered = false;
@@ -129,11 +130,10 @@ struct LoaderEnv {
         Resources::Add<Template>("Tpl/one", tplOne);
         Journal().clear();
     }
-    ~LoaderEnv() { Resources::SetSearchPaths(savedRoots); }
     LoaderEnv(const LoaderEnv&) = delete;
     LoaderEnv& operator=(const LoaderEnv&) = delete;
 
-    std::vector<fs::path> savedRoots = Resources::SearchPaths();
+    test::TestWorld world;
     std::shared_ptr<TestTexture> tex0 = std::make_shared<TestTexture>();
     std::shared_ptr<Template> tplOne = std::make_shared<Template>();
 };

@@ -11,6 +11,7 @@
 #include "platform/scene/Template.h"
 #include "platform/scene/TypeInfo.h"
 #include "platform/scene/TypeRegistry.h"
+#include "support/TestWorld.h"
 
 namespace {
 
@@ -71,14 +72,13 @@ protected:
         SceneLoader::RegisterResourceLoaders();
         Resources::SetSearchPaths({ScenesDir()});
     }
-    void TearDown() override { Resources::SetSearchPaths(savedRoots); }
 
     static SceneObject* Child(SceneObject* o, const char* path) {
         Transform* t = o->transform().Find(path);
         return t ? &t->sceneObject() : nullptr;
     }
 
-    std::vector<fs::path> savedRoots = Resources::SearchPaths();
+    test::TestWorld world;
     Scene scene;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -33,10 +34,7 @@ float Yaw(const Transform& t) {
 
 class TweenTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Time::Reset();
-        scene = std::make_unique<Scene>();
-    }
+    void SetUp() override { scene = std::make_unique<Scene>(); }
     void TearDown() override { scene.reset(); }
 
     SceneObject& Obj(const char* name, Transform* parent = nullptr) {
@@ -50,6 +48,7 @@ protected:
     }
     TweenManager& tweens() { return scene->tweens(); }
 
+    test::TestWorld world;
     std::unique_ptr<Scene> scene;
     std::vector<std::string> log;
 };

@@ -25,6 +25,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
@@ -336,14 +337,10 @@ protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("cattery-border-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "UI");
-        saved = Resources::SearchPaths();
         Resources::SetSearchPaths({dir});
         RegisterSpriteLoader();
     }
-    void TearDown() override {
-        Resources::SetSearchPaths(saved);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     // UI/<name>.png of 128 x 128, with UI/<name>.json holding `json` unless it is null.
     void Write(const std::string& name, const char* json) {
         const auto png = PngHeader(128, 128);
@@ -351,8 +348,8 @@ protected:
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         if (json) std::ofstream(dir / "UI" / (name + ".json")) << json;
     }
+    test::TestWorld world;
     std::filesystem::path dir;
-    std::vector<std::filesystem::path> saved;
 };
 
 TEST_F(SpriteBorderFiles, ABorderFileNextToTheImageGivesTheBorder) {

@@ -19,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
+#include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
