@@ -18,6 +18,11 @@
 #include "platform/scene/TypeRegistry.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasPointer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "support/TestWorld.h"
 
 namespace cattery {
@@ -167,6 +172,37 @@ void Leave(Stage& w) {
     if (SceneObject* ball = w.scene.Find("Ball")) ball->GetComponent<RigidBody>()->MovePosition({5, 0, 0});
 }
 
+// A canvas "UI" with a button "Btn" over all of it; a click runs A.Ping, then B.Pong.
+Button* ButtonForAAndB(Stage& w) {
+    Probe* a = w.Make("A");
+    Probe* b = w.Make("B");
+    SceneObject* ui = w.scene.CreateObject("UI");
+    ui->AddComponent<Canvas>()->size = {720, 1280};
+    ui->AddComponent<RectTransform>();
+    SceneObject* btn = w.scene.CreateObject("Btn", &ui->transform());
+    auto* rt = btn->AddComponent<RectTransform>();
+    rt->anchorMin = glm::vec2(0.0f);
+    rt->anchorMax = glm::vec2(1.0f);
+    rt->sizeDelta = glm::vec2(0.0f);
+    btn->AddComponent<Image>();
+    auto* button = btn->AddComponent<Button>();
+    button->onClick.AddListener(a, &Probe::Ping, "Ping");
+    button->onClick.AddListener(b, &Probe::Pong, "Pong");
+    return button;
+}
+// A tap in the middle of the window, through the pointer as the input router sends it.
+void Tap(Stage& w) {
+    constexpr glm::vec2 kWindow{360, 640};
+    CanvasPointer pointer(w.scene);
+    const bool taken = pointer.Press(1, kWindow * 0.5f, kWindow);
+    Log(taken ? "tap taken" : "tap not taken");
+    pointer.Release(1, kWindow * 0.5f, kWindow);
+}
+Button* ButtonOf(Stage& w) {
+    SceneObject* o = w.scene.Find("UI/Btn");
+    return o ? o->GetComponent<Button>() : nullptr;
+}
+
 const char* const kOneProbe =
     R"({ "objects": [ { "name": "Loaded", "components": [ { "type": "ReentryProbe" } ] } ] })";
 
@@ -185,6 +221,63 @@ void PrintTo(const Row& r, std::ostream* os) {
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
+        // Interface events: a button's bound calls, reached by a tap through the pointer.
+        {.name = "ClickDestroysItsButtonsObject",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 ButtonForAAndB(w);
+                 w.hooks["A"].ping = [&w](Probe&) { w.scene.Destroy(w.scene.Find("UI/Btn")); };
+             },
+         .before = [](Stage& w, int) { Tap(w); },
+         // The button answers until the end of the frame, so the second call still runs.
+         .expected = {"tap taken@0", "A.Ping@0", "B.Pong@0", "tap not taken@1"},
+         .check = [](Stage& w) { EXPECT_EQ(ButtonOf(w), nullptr); }},
+        {.name = "ClickClearsItsOwnCalls",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 ButtonForAAndB(w);
+                 w.hooks["A"].ping = [&w](Probe&) { ButtonOf(w)->onClick.calls.clear(); };
+             },
+         .before = [](Stage& w, int) { Tap(w); },
+         .expected = {"tap taken@0", "A.Ping@0", "tap taken@1"}},
+        {.name = "ClickAddsACallThatRunsFromTheNextClick",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 ButtonForAAndB(w);
+                 w.hooks["B"].pong = [&w](Probe& b) {
+                     // Grows the list while it is being run: its storage moves.
+                     for (int i = 0; i < 8; ++i)
+                         ButtonOf(w)->onClick.AddListener(&b, &Probe::Ping, "Ping");
+                     w.hooks["B"].pong = nullptr;
+                 };
+             },
+         .before = [](Stage& w, int) { Tap(w); },
+         .expected = {"tap taken@0", "A.Ping@0", "B.Pong@0", "tap taken@1", "A.Ping@1", "B.Pong@1",
+                      "B.Ping@1", "B.Ping@1", "B.Ping@1", "B.Ping@1", "B.Ping@1", "B.Ping@1", "B.Ping@1",
+                      "B.Ping@1"}},
+        {.name = "ClickDestroysTheNextCallsTarget",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 ButtonForAAndB(w);
+                 w.hooks["A"].ping = [&w](Probe&) { w.scene.Destroy(w.scene.Find("B")); };
+             },
+         .before = [](Stage& w, int) { Tap(w); },
+         // B answers until the end of the frame; afterwards its call is skipped.
+         .expected = {"tap taken@0", "A.Ping@0", "B.Pong@0", "tap taken@1", "A.Ping@1"}},
+        {.name = "ClickSwitchesItsCanvasOff",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 ButtonForAAndB(w);
+                 w.hooks["A"].ping = [&w](Probe&) { w.scene.Find("UI")->SetActive(false); };
+             },
+         .before = [](Stage& w, int) { Tap(w); },
+         // The click had begun: its calls all run. A hidden button takes no press.
+         .expected = {"tap taken@0", "A.Ping@0", "B.Pong@0", "tap not taken@1"}},
         // Timed sequences.
         {.name = "RoutineStopsItselfInALaterStep",
          .frames = 4,
