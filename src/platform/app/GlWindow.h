@@ -28,8 +28,6 @@ public:
     ~GlWindow();
     GlWindow(const GlWindow&) = delete;
     GlWindow& operator=(const GlWindow&) = delete;
-
-    SDL_Window* sdl() const { return window_; }
     // Pixels of the framebuffer GL draws into (may differ from window units on high-density displays),
     // and the window's size in the units pointer events come in, as of the last change seen.
     glm::ivec2 drawableSize() const { return drawable_; }

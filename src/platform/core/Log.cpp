@@ -13,7 +13,6 @@ struct LogState {
     std::mutex mutex;
     std::deque<LogLine> ring;
     std::vector<LogLine>* capture = nullptr;
-    LogLevel stderrLevel = LogLevel::Info;
     bool quiet = false;
 };
 
@@ -38,7 +37,7 @@ const char* Prefix(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (!s.quiet && !s.capture && level >= s.stderrLevel) {
+    if (!s.quiet && !s.capture) {
         std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
     }
     if (s.ring.size() == kRingSize) s.ring.pop_front();
@@ -56,12 +55,6 @@ void Log::ClearRecent() {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.ring.clear();
-}
-
-void Log::SetStderrLevel(LogLevel level) {
-    LogState& s = State();
-    std::lock_guard lock(s.mutex);
-    s.stderrLevel = level;
 }
 
 void Log::SetQuiet(bool quiet) {

@@ -37,8 +37,6 @@ public:
     // The most recent lines, oldest first.
     static std::vector<LogLine> Recent();
     static void ClearRecent();
-    // Lines below this level are not printed to stderr (they still reach the ring buffer).
-    static void SetStderrLevel(LogLevel level);
     // Silences stderr entirely (tests that provoke errors on purpose).
     static void SetQuiet(bool quiet);
 };

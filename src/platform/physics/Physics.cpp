@@ -59,11 +59,6 @@ void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
     if (m.masks[layer1] != before1 || m.masks[layer2] != before2) ++m.revision;
 }
 
-bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
-    if (!ValidLayer(layer1) || !ValidLayer(layer2)) return false;
-    return (Matrix().masks[layer1] & (1u << layer2)) == 0;
-}
-
 void Physics::ResetLayerCollisions() {
     LayerMatrix& m = Matrix();
     for (uint32_t mask : m.masks)

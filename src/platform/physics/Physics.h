@@ -53,7 +53,6 @@ public:
     // The current world's collision matrix, shared by its scenes: colliders on two ignored layers
     // neither collide nor report trigger contacts. Symmetric.
     static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
-    static bool GetIgnoreLayerCollision(int layer1, int layer2);
     // Every pair collides again.
     static void ResetLayerCollisions();
     // The layers a layer collides with, as a bit mask.

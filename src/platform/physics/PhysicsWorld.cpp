@@ -144,21 +144,6 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     return true;
 }
 
-glm::vec3 PhysicsWorld::gravity() const {
-    return impl_->sync.gravity;
-}
-
-void PhysicsWorld::SetGravity(const glm::vec3& g) {
-    Impl& m = *impl_;
-    m.sync.gravity = g;
-    m.bullet.world.setGravity(ToBt(g));
-    for (auto& b : m.sync.bodies)
-        if (b->inWorld && b->builtGravity && !b->builtKinematic) {
-            b->body->setGravity(ToBt(g));
-            b->body->activate(true);
-        }
-}
-
 size_t PhysicsWorld::bodyCount() const {
     return impl_->sync.bodies.size();
 }

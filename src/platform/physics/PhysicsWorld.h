@@ -45,9 +45,6 @@ public:
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t layerMask,
                  RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore);
 
-    glm::vec3 gravity() const;
-    void SetGravity(const glm::vec3& g);
-
     // For tests and benchmarks.
     size_t bodyCount() const;
     size_t awakeBodyCount() const;

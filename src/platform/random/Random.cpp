@@ -35,10 +35,6 @@ int Generator::Next(int min, int maxExclusive) {
     return static_cast<int>(min + static_cast<int64_t>(r % span));
 }
 
-double Generator::NextDouble() {
-    return NextU32() * (1.0 / 4294967296.0);
-}
-
 float Generator::Range(float min, float max) {
     // 24 bits over a closed interval: 0 and 1 are both reachable.
     const float u = static_cast<float>(NextU32() >> 8) / static_cast<float>((1u << 24) - 1u);
@@ -53,14 +49,6 @@ glm::vec3 Random::insideUnitSphere() {
     Generator& g = global();
     for (;;) {
         glm::vec3 p(g.Range(-1.0f, 1.0f), g.Range(-1.0f, 1.0f), g.Range(-1.0f, 1.0f));
-        if (glm::dot(p, p) <= 1.0f) return p;
-    }
-}
-
-glm::vec2 Random::insideUnitCircle() {
-    Generator& g = global();
-    for (;;) {
-        glm::vec2 p(g.Range(-1.0f, 1.0f), g.Range(-1.0f, 1.0f));
         if (glm::dot(p, p) <= 1.0f) return p;
     }
 }

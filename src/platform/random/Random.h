@@ -19,8 +19,6 @@ public:
     // [min, maxExclusive); maxExclusive <= min gives min.
     int Next(int min, int maxExclusive);
     int Next(int maxExclusive) { return Next(0, maxExclusive); }
-    // [0, 1)
-    double NextDouble();
     // [min, max], both ends reachable.
     float Range(float min, float max);
     int Range(int min, int maxExclusive) { return Next(min, maxExclusive); }
@@ -42,7 +40,6 @@ public:
     static float Range(float min, float maxInclusive) { return global().Range(min, maxInclusive); }
     static float value() { return global().Range(0.0f, 1.0f); }
     static glm::vec3 insideUnitSphere();
-    static glm::vec2 insideUnitCircle();
     // The current world's generator; makes the thread's default world when none is current.
     static Generator& global() {
         Generator* g = random_detail::tCurrent;

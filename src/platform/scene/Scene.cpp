@@ -547,23 +547,12 @@ SceneObject* FindTagIn(SceneObject* o, std::string_view tag) {
         if (SceneObject* r = FindTagIn(&c->sceneObject(), tag)) return r;
     return nullptr;
 }
-void FindTagsIn(SceneObject* o, std::string_view tag, std::vector<SceneObject*>& out) {
-    if (!o->activeInHierarchy()) return;
-    if (o->tag == tag) out.push_back(o);
-    for (Transform* c : o->transform().children())
-        FindTagsIn(&c->sceneObject(), tag, out);
-}
 }  // namespace
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
     for (SceneObject* r : roots_)
         if (SceneObject* o = FindTagIn(r, tag)) return o;
     return nullptr;
-}
-
-void Scene::FindObjectsWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
-    for (SceneObject* r : roots_)
-        FindTagsIn(r, tag, out);
 }
 
 SceneObject* Scene::Find(std::string_view path) const {

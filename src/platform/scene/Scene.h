@@ -69,7 +69,6 @@ public:
     void Destroy(Component* c);
 
     SceneObject* FindWithTag(std::string_view tag) const;
-    void FindObjectsWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
     // "Root/child/grandchild"; inactive objects are found too.
     SceneObject* Find(std::string_view path) const;
     template <class T>
@@ -97,13 +96,11 @@ public:
         return nullptr;
     }
 
-    InvokeScheduler& invokes() { return invokes_; }
     RoutineScheduler& routines() { return routines_; }
     TweenManager& tweens() { return *tweens_; }
 
     // Reserves the per-frame lists so that a steady frame does not allocate.
     void Reserve(size_t components);
-    size_t updateCount() const { return List(PhaseList::Update).size(); }
 
 private:
     friend class SceneObject;

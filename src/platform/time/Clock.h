@@ -9,7 +9,6 @@ namespace cattery {
 class Clock {
 public:
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
-    float unscaledDeltaTime() const { return deltaTime_; }
     float fixedDeltaTime() const { return fixedDeltaTime_; }
     double timeAsDouble() const { return inFixedStep_ ? fixedTime_ : time_; }
     double fixedTime() const { return fixedTime_; }
@@ -32,7 +31,6 @@ public:
     void BeginFrame(float dt);
     void BeginFixedStep();
     void EndFixedStep() { inFixedStep_ = false; }
-    void SetFixedDeltaTime(float dt) { fixedDeltaTime_ = dt; }
 
 private:
     float deltaTime_ = 0.0f;

@@ -25,10 +25,8 @@ public:
     }
 
     static float deltaTime() { return Read().deltaTime(); }
-    static float unscaledDeltaTime() { return Read().unscaledDeltaTime(); }
     static float fixedDeltaTime() { return Read().fixedDeltaTime(); }
     static float time() { return static_cast<float>(Read().timeAsDouble()); }
-    static double timeAsDouble() { return Read().timeAsDouble(); }
     static double fixedTime() { return Read().fixedTime(); }
     // The frame's time even inside a fixed step: what delayed calls and timed sequences run on.
     static double frameTime() { return Read().frameTime(); }
@@ -47,7 +45,6 @@ public:
     static void BeginFrame(float dt) { clock().BeginFrame(dt); }
     static void BeginFixedStep() { clock().BeginFixedStep(); }
     static void EndFixedStep() { clock().EndFixedStep(); }
-    static void SetFixedDeltaTime(float dt) { clock().SetFixedDeltaTime(dt); }
 
 private:
     // Reads skip the check: before a world exists they see a fresh clock.
