@@ -35,8 +35,8 @@ inline RunResult CatteryIn(const std::string& environment, const std::string& ar
 // Off-screen video and silent audio, so the child needs no display or sound device. `prefix` runs the
 // program through another (setpriv, to drop privileges).
 inline RunResult Cattery(const std::string& args, const std::string& prefix = {}) {
-    return RunShell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + prefix + std::string(CATTERY_BINARY) +
-                    " " + args);
+    return RunShell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + prefix +
+                    std::string(CATTERY_BINARY) + " " + args);
 }
 
 }  // namespace cattery::testing
