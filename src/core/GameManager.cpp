@@ -5,8 +5,8 @@
 #include "expansion/UnlockRoomManager.h"
 #include "genetics/GeneticSave.h"
 #include "platform/core/Log.h"
+#include "platform/image/Texture.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "platform/render/Texture.h"
 #include "platform/resources/Resources.h"
 #include "platform/time/Time.h"
 

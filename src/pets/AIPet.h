@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "platform/anim/Animator.h"
+#include "platform/image/Texture.h"
 #include "platform/render/SkinnedMeshRenderer.h"
-#include "platform/render/Texture.h"
 #include "platform/scene/TypeInfo.h"
 #include "platform/tween/Tween.h"
 

@@ -10,8 +10,8 @@
 
 #include "GameTestSupport.h"
 #include "platform/core/Log.h"
+#include "platform/image/Texture.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Texture.h"
 #include "platform/scene/TypeRegistry.h"
 
 namespace cattery {

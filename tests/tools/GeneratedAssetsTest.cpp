@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/Texture.h"
+#include "platform/image/Texture.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Sprite.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/image/Texture.h"
 #include "platform/render/ImageIO.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/RenderTexture.h"
-#include "platform/render/Texture.h"
 #include "platform/ui/FontAtlas.h"
 #include "platform/ui/UIVertex.h"
 

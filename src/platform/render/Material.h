@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/core/Color.h"
-#include "platform/render/Texture.h"
+#include "platform/image/Texture.h"
 #include "platform/resources/Resource.h"
 
 namespace cattery {

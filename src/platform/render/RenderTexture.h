@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/render/Texture.h"
+#include "platform/image/Texture.h"
 
 namespace cattery {
 

@@ -2,7 +2,7 @@
 // Shows a whole texture, such as a render target of the portrait cameras, as one quad.
 #include <memory>
 
-#include "platform/render/Texture.h"
+#include "platform/image/Texture.h"
 #include "platform/ui/Graphic.h"
 
 namespace cattery {

@@ -7,7 +7,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 
-#include "platform/render/Texture.h"
+#include "platform/image/Texture.h"
 #include "platform/resources/Resource.h"
 
 namespace cattery {

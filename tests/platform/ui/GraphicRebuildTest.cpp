@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/Texture.h"
+#include "platform/image/Texture.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FontAtlas.h"

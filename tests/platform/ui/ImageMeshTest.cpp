@@ -6,7 +6,7 @@
 #include <numbers>
 #include <optional>
 
-#include "platform/render/Texture.h"
+#include "platform/image/Texture.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/image/Texture.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Texture.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"

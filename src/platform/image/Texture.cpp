@@ -1,4 +1,4 @@
-#include "platform/render/Texture.h"
+#include "platform/image/Texture.h"
 
 #include <stb/stb_image.h>
 

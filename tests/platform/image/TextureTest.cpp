@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
-#include "platform/render/Texture.h"
+#include "platform/image/Texture.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Sprite.h"
 #include "support/TestWorld.h"
