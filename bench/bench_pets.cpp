@@ -71,7 +71,7 @@ void BM_Frame100IdlingPets(benchmark::State& state) {
     Random::InitState(42);
     Scene scene;
     scene.Reserve(kPets * 4);
-    scene.tweens().Reserve(kPets * 2);
+    TweenManager::Of(scene).Reserve(kPets * 2);
     std::vector<SceneObject*> staged;
     for (int place = 0; place < 10; ++place) {
         SceneObject* anchor = scene.CreateObject("catpos");
@@ -119,7 +119,7 @@ void BM_Frame100TemplatePets(benchmark::State& state) {
         return;
     }
     Scene scene;
-    scene.tweens().Reserve(kPets * 2);
+    TweenManager::Of(scene).Reserve(kPets * 2);
     for (int place = 0; place < 10; ++place) {
         SceneObject* anchor = scene.CreateObject("catpos");
         anchor->transform().SetLocalPosition({float(place) * 3.0f, 0.4f, 0.0f});

@@ -33,7 +33,7 @@ void BM_UpdateOf1000RunningTweens(benchmark::State& state) {
     Time::Reset();
     Scene scene;
     std::vector<Transform*> objs = MakeObjects(scene, kTweens);
-    TweenManager& m = scene.tweens();
+    TweenManager& m = TweenManager::Of(scene);
     m.Reserve(kTweens);
     for (int i = 0; i < kTweens; ++i) {
         if (i % 2)
@@ -68,7 +68,7 @@ void BM_UpdateOf1000WorldTweens(benchmark::State& state) {
     std::vector<Transform*> objs;
     for (int i = 0; i < kTweens; ++i)
         objs.push_back(&scene.CreateObject("o", &parent)->transform());
-    TweenManager& m = scene.tweens();
+    TweenManager& m = TweenManager::Of(scene);
     m.Reserve(kTweens);
     float sink = 0.0f;
     for (int i = 0; i < kTweens; ++i) {
@@ -140,7 +140,7 @@ void BM_StartTweensAfterWarmUp(benchmark::State& state) {
     Time::Reset();
     Scene scene;
     std::vector<Transform*> objs = MakeObjects(scene, kTweens);
-    TweenManager& m = scene.tweens();
+    TweenManager& m = TweenManager::Of(scene);
     int completes = 0;
     // Warm-up: a batch grows the pool and the lists, then runs to its end and is recycled.
     StartBatch(objs, &completes);

@@ -133,7 +133,7 @@ TEST_P(ThrowAnimUsers, HopsInTheUsersSpaceAndLandsAfterItsDuration) {
         EXPECT_EQ(where(), ta);
     }
     EXPECT_EQ(t.localScale(), glm::vec3(1.0f));
-    EXPECT_EQ(scene->tweens().active(), 0u) << "both tweens end with the hop";
+    EXPECT_EQ(TweenManager::Of(*scene).active(), 0u) << "both tweens end with the hop";
     EXPECT_EQ(&t.parent()->sceneObject(), anchor) << "a hop never re-parents";
 }
 
@@ -153,7 +153,7 @@ TEST_F(ThrowAnimTest, ZeroDurationLandsAtOnce) {
     kBedThrowArc.ThrowAnim(*pet, {0.5f, 0, 0.5f}, 0.0f);
     RunFor(kDt);
     EXPECT_EQ(pet->transform().localPosition(), glm::vec3(0.5f, 0, 0.5f));
-    EXPECT_EQ(scene->tweens().active(), 0u);
+    EXPECT_EQ(TweenManager::Of(*scene).active(), 0u);
 }
 
 TEST_F(ThrowAnimTest, APetDestroyedMidHopStopsItQuietly) {
@@ -161,7 +161,7 @@ TEST_F(ThrowAnimTest, APetDestroyedMidHopStopsItQuietly) {
     kCustomerThrowArc.ThrowAnim(*pet, {7, 1, -4}, 0.35f);
     scene->Destroy(pet, 0.1f);
     RunFor(0.2f);
-    EXPECT_EQ(scene->tweens().active(), 0u);
+    EXPECT_EQ(TweenManager::Of(*scene).active(), 0u);
     RunFor(0.3f);  // no write through a dangling transform (the sanitizer build checks this)
     EXPECT_EQ(scene->Find("catpos/pet"), nullptr);
 }
@@ -170,7 +170,7 @@ TEST_F(ThrowAnimTest, ACustomersPetDestroyedAsTheHopEndsIsFine) {
     kCustomerThrowArc.ThrowAnim(*pet, {7, 1, -4}, 0.35f);
     scene->Destroy(pet, 0.35f);
     RunFor(0.5f);
-    EXPECT_EQ(scene->tweens().active(), 0u);
+    EXPECT_EQ(TweenManager::Of(*scene).active(), 0u);
     EXPECT_EQ(scene->Find("catpos/pet"), nullptr);
 }
 

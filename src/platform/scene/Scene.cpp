@@ -8,20 +8,16 @@
 #include "platform/scene/TypeInfo.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/time/Time.h"
-#include "platform/tween/TweenManager.h"
 
 namespace cattery {
-Scene::Scene()
-    : world_(&CurrentWorld()),
-      runningSlot_(scene_detail::tRunning),
-      clock_(&Time::clock()),
-      tweens_(std::make_unique<TweenManager>()) {}
+Scene::Scene() : world_(&CurrentWorld()), runningSlot_(scene_detail::tRunning), clock_(&Time::clock()) {}
 
 Scene::~Scene() {
     if (*runningSlot_ == this) *runningSlot_ = nullptr;
     // Shutdown runs no callbacks: sequences are destroyed first (their frames hold Refs), then the objects.
     routines_.Clear();
-    tweens_->KillAll();
+    for (Stage& s : stages_)
+        s.stage->Shutdown();
     for (auto& o : objects_)
         o->components_.clear();
     objects_.clear();
@@ -354,6 +350,12 @@ void Scene::SetCurrent(Scene* s) {
     *scene_detail::tRunning = s;
 }
 
+FrameStage& Scene::AddStage(const void* key, std::unique_ptr<FrameStage> stage) {
+    assert(!FindStage(key) && "one stage per key");
+    stages_.push_back({key, std::move(stage)});
+    return *stages_.back().stage;
+}
+
 void Scene::RunFrame(float dt) {
     assert(&Time::clock() == clock_ && "a scene runs with its own world current");
     *runningSlot_ = this;
@@ -373,7 +375,8 @@ void Scene::RunFrame(float dt) {
     RunPhase(PhaseList::Update);
     invokes_.Run();
     routines_.Run();
-    tweens_->Update();
+    for (size_t i = 0; i < stages_.size(); ++i)
+        stages_[i].stage->RunStage();
     RunPhase(PhaseList::LateUpdate);
     for (SceneSystem* s : systems_)
         s->Render();

@@ -1,7 +1,8 @@
 #pragma once
 // A scene owns its objects and runs the frame in the engine's order:
 //   pending Starts → fixed steps (FixedUpdate → systems' FixedStep: physics and triggers) → Update →
-//   due delayed calls → due timed sequences → tweens → LateUpdate → systems' Render → destroys.
+//   due delayed calls → due timed sequences → frame stages (tweens) → LateUpdate → systems' Render →
+//   destroys.
 // The frame driver commits the store after RunFrame.
 #include <cstdint>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "platform/core/Ref.h"
 #include "platform/routine/RoutineScheduler.h"
+#include "platform/scene/FrameStage.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/SceneSystem.h"
 #include "platform/scene/Template.h"
@@ -20,7 +22,6 @@
 namespace cattery {
 
 class Clock;
-class TweenManager;
 class World;
 class Scene;
 
@@ -97,7 +98,16 @@ public:
     }
 
     RoutineScheduler& routines() { return routines_; }
-    TweenManager& tweens() { return *tweens_; }
+
+    // The stage registered under `key` (the address of a static object private to its kind), or null.
+    FrameStage* FindStage(const void* key) const {
+        for (const Stage& s : stages_)
+            if (s.key == key) return s.stage.get();
+        return nullptr;
+    }
+    // Stages run in the order they were added. One may be added from inside a stage's run; it runs from
+    // that frame on if it comes after the running one.
+    FrameStage& AddStage(const void* key, std::unique_ptr<FrameStage> stage);
 
     // Reserves the per-frame lists so that a steady frame does not allocate.
     void Reserve(size_t components);
@@ -179,7 +189,11 @@ private:
     Scratch scratch_;
     InvokeScheduler invokes_;
     RoutineScheduler routines_;
-    std::unique_ptr<TweenManager> tweens_;
+    struct Stage {
+        const void* key;
+        std::unique_ptr<FrameStage> stage;
+    };
+    std::vector<Stage> stages_;
     uint64_t seq_ = 0;
     bool holder_ = false;  // template holder: nothing here ever goes live
 

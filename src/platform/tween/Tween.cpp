@@ -49,7 +49,7 @@ namespace tween {
 namespace {
 
 TweenManager& ManagerOf(Transform& t) {
-    return t.sceneObject().scene().tweens();
+    return TweenManager::Of(t.sceneObject().scene());
 }
 
 TweenHandle Make(Transform& t, TweenKind kind, float duration, const glm::vec4& to, uint8_t axis = 0,
@@ -119,37 +119,41 @@ TweenHandle LookAt(Transform& t, const glm::vec3& worldPoint, float duration, co
 }
 
 TweenHandle Float(SceneObject& owner, float from, float to, float duration, TweenFloatCallback onValue) {
-    TweenManager& m = owner.scene().tweens();
+    TweenManager& m = TweenManager::Of(owner.scene());
     const TweenId id = m.Create(TweenKind::Float, nullptr, owner.life(), duration, F(from), F(to));
     m.SetOnValue(id, std::move(onValue));
     return TweenHandle(&m, id);
 }
 
 TweenHandle Float(Component& owner, float from, float to, float duration, TweenFloatCallback onValue) {
-    TweenManager& m = owner.scene().tweens();
+    TweenManager& m = TweenManager::Of(owner.scene());
     const TweenId id = m.Create(TweenKind::Float, nullptr, owner.life(), duration, F(from), F(to));
     m.SetOnValue(id, std::move(onValue));
     return TweenHandle(&m, id);
 }
 
 SequenceHandle Sequence(SceneObject& owner) {
-    TweenManager& m = owner.scene().tweens();
+    TweenManager& m = TweenManager::Of(owner.scene());
     return SequenceHandle(&m, m.CreateSequence(owner.life()));
 }
 
 SequenceHandle Sequence(Component& owner) {
-    TweenManager& m = owner.scene().tweens();
+    TweenManager& m = TweenManager::Of(owner.scene());
     return SequenceHandle(&m, m.CreateSequence(owner.life()));
 }
 
+// A scene that never made a tween has nothing to kill; none is made for it.
 int Kill(Transform& target, bool complete) {
-    return ManagerOf(target).Kill(target.life(), complete);
+    TweenManager* m = TweenManager::Find(target.sceneObject().scene());
+    return m ? m->Kill(target.life(), complete) : 0;
 }
 int Kill(SceneObject& target, bool complete) {
-    return target.scene().tweens().Kill(target.life(), complete);
+    TweenManager* m = TweenManager::Find(target.scene());
+    return m ? m->Kill(target.life(), complete) : 0;
 }
 int Kill(Component& owner, bool complete) {
-    return owner.scene().tweens().Kill(owner.life(), complete);
+    TweenManager* m = TweenManager::Find(owner.scene());
+    return m ? m->Kill(owner.life(), complete) : 0;
 }
 
 }  // namespace tween

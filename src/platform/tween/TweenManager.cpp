@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 #include "platform/time/Time.h"
 
@@ -38,6 +39,20 @@ enum PlaceMode { kAppend, kJoin, kInsert };
 
 TweenManager::TweenManager() = default;
 TweenManager::~TweenManager() = default;
+
+namespace {
+// Its address is the manager's stage key in a scene.
+constexpr char kStageKey = 0;
+}  // namespace
+
+TweenManager* TweenManager::Find(const Scene& scene) {
+    return static_cast<TweenManager*>(scene.FindStage(&kStageKey));
+}
+
+TweenManager& TweenManager::Of(Scene& scene) {
+    if (TweenManager* m = Find(scene)) return *m;
+    return static_cast<TweenManager&>(scene.AddStage(&kStageKey, std::make_unique<TweenManager>()));
+}
 
 // ---- pool -----------------------------------------------------------------------------------------
 

@@ -21,11 +21,13 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/scene/FrameStage.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/InlineFunction.h"
 
 namespace cattery {
 
+class Scene;
 class Transform;
 
 using TweenCallback = InlineFunction<void()>;
@@ -51,21 +53,29 @@ struct TweenId {
     bool operator==(const TweenId&) const = default;
 };
 
-class TweenManager {
+class TweenManager final : public FrameStage {
 public:
     static constexpr double kTimeEpsilon = 1e-6;
 
+    // The scene's manager, made and handed to the scene on first use; the scene owns it, runs it at the
+    // tweens' place in its frame and kills its tweens at shutdown.
+    static TweenManager& Of(Scene& scene);
+    // The scene's manager if one was made.
+    static TweenManager* Find(const Scene& scene);
+
     TweenManager();
-    ~TweenManager();
+    ~TweenManager() override;
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
     // Called by the scene once a frame, after the timed sequences and before LateUpdate. The frame's time
     // comes from Time, as for delayed calls and timed sequences.
     void Update();
+    void RunStage() override { Update(); }
     // Ends everything without writes or callbacks (scene shutdown); existing handles go stale. From inside
     // a tween's callback the records wait for the next update to be recycled.
     void KillAll();
+    void Shutdown() override { KillAll(); }
     // Live tweens and sequences, the tweens inside sequences included.
     size_t active() const { return live_; }
     // Grows the pool and lists for n simultaneous tweens so that starting them does not allocate.

@@ -574,7 +574,7 @@ const std::vector<Row>& Rows() {
                  });
              },
          .expected = {"t.x=2@1", "t.x=4@2", "t.x=6@3", "t.x=8@4", "t.x=10@5", "t.complete@5"},
-         .check = [](Stage& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
+         .check = [](Stage& w) { EXPECT_EQ(TweenManager::Of(w.scene).active(), 0u); }},
         {.name = "TweenUpdateKillsItsOwnTween",
          .frames = 6,
          .build =
@@ -628,7 +628,7 @@ const std::vector<Row>& Rows() {
          .check =
              [](Stage& w) {
                  EXPECT_EQ(w.scene.Find("A")->transform().localPosition().y, 0.0f);
-                 EXPECT_EQ(w.scene.tweens().active(), 0u);
+                 EXPECT_EQ(TweenManager::Of(w.scene).active(), 0u);
              }},
         {.name = "SequenceCallbackCompletesItsSequence",
          .frames = 6,
@@ -657,7 +657,7 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"A.Start@1", "x.x=5@1", "y.y=2@1", "x.x=10@2", "y.y=4@2", "A.OnDisable@2",
                       "A.OnDestroy@2"},
-         .check = [](Stage& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
+         .check = [](Stage& w) { EXPECT_EQ(TweenManager::Of(w.scene).active(), 0u); }},
         {.name = "TweenUpdateDestroysItsTarget",
          .frames = 5,
          .build =
@@ -706,7 +706,7 @@ const std::vector<Row>& Rows() {
                  TweenHandle t = MoveX(a, 10, 0.1f, "t");
                  // A capture that owns heap memory shows a callback destroyed while it runs.
                  t.OnComplete([a, tag = std::string("a tag long enough to sit on the heap")] {
-                     a->scene().tweens().KillAll();
+                     TweenManager::Of(a->scene()).KillAll();
                      Log(tag);
                  });
                  w.hooks["A"].update = [t](Probe&) {
@@ -714,7 +714,7 @@ const std::vector<Row>& Rows() {
                  };
              },
          .expected = {"other.y=2@1", "t.x=2@1", "t.x=10@2", "a tag long enough to sit on the heap@2"},
-         .check = [](Stage& w) { EXPECT_EQ(w.scene.tweens().active(), 0u); }},
+         .check = [](Stage& w) { EXPECT_EQ(TweenManager::Of(w.scene).active(), 0u); }},
         // Trigger messages.
         {.name = "TriggerEnterDestroysTheOther",
          .frames = 3,

@@ -46,7 +46,7 @@ protected:
         for (int i = 0; i < n; ++i)
             Frame(dt);
     }
-    TweenManager& tweens() { return scene->tweens(); }
+    TweenManager& tweens() { return TweenManager::Of(*scene); }
 
     test::TestWorld world;
     std::unique_ptr<Scene> scene;
