@@ -15,9 +15,12 @@
 #include "../platform/prefs/PrefsTestSupport.h"
 #include "RunCattery.h"
 #include "platform/prefs/PrefsStore.h"
+#include "support/TestFiles.h"
 
 namespace cattery {
 namespace {
+
+using test::Listing;
 
 namespace fs = std::filesystem;
 using cattery::testing::Cattery;
@@ -28,14 +31,6 @@ std::string Repeat(std::string_view s, int n) {
     for (int i = 0; i < n; ++i)
         out += s;
     return out;
-}
-
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        names.push_back(fs::relative(entry.path(), dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Everything a row needs, in a folder of its own: a save holding "kept" = 7, bad scene files, a folder

@@ -125,6 +125,20 @@ struct XGame {
         return {w, h};
     }
 
+    // Pauses with Esc (resuming first when losing the focus had paused it already), quits with Q from
+    // the pause menu and waits for the game to end; its exit status, or -1 when no pause came.
+    int QuitFromThePauseMenu() {
+        std::string line;
+        x.Key(d, win, XK_Escape);
+        if (!ReadUntil(p, "(Esc)", all, &line)) return -1;
+        if (line.find("resumed") != std::string::npos) {
+            x.Key(d, win, XK_Escape);
+            if (!ReadUntil(p, "paused (Esc)", all)) return -1;
+        }
+        x.Key(d, win, XK_q);
+        return Finish();
+    }
+
     // Waits for the game to end; its exit status.
     int Finish() {
         if (d) x.close(d);
@@ -146,16 +160,8 @@ TEST(Window, OpensUnderXTakesKeysAndClosesCleanly) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
     XGame g;
     ASSERT_TRUE(g.Start());
-    std::string line;
-    g.x.Key(g.d, g.win, XK_Escape);
-    ASSERT_TRUE(ReadUntil(g.p, "(Esc)", g.all, &line)) << g.all;
-    // Losing the focus may have paused the game first, in which case Esc resumed it.
-    if (line.find("resumed") != std::string::npos) {
-        g.x.Key(g.d, g.win, XK_Escape);
-        ASSERT_TRUE(ReadUntil(g.p, "paused (Esc)", g.all)) << g.all;
-    }
-    g.x.Key(g.d, g.win, XK_q);
-    const int st = g.Finish();
+    const int st = g.QuitFromThePauseMenu();
+    ASSERT_NE(st, -1) << "no pause came:\n" << g.all;
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << g.all;
     EXPECT_EQ(g.all.find("quit after"), std::string::npos) << "the window closed on its timeout, not on Q:\n"
                                                            << g.all;
@@ -178,15 +184,8 @@ TEST(Window, FullScreenAndBackWithoutAWindowManagerLaysOutForTheRealWindow) {
         EXPECT_EQ(laidOut, g.x.Size(g.d, g.win)) << "after F11 " << i << " time(s)\n" << g.all;
         EXPECT_EQ(laidOut, i % 2 ? screen : windowed) << "after F11 " << i << " time(s)\n" << g.all;
     }
-    g.x.Key(g.d, g.win, XK_Escape);
-    std::string line;
-    ASSERT_TRUE(ReadUntil(g.p, "(Esc)", g.all, &line)) << g.all;
-    if (line.find("resumed") != std::string::npos) {
-        g.x.Key(g.d, g.win, XK_Escape);
-        ASSERT_TRUE(ReadUntil(g.p, "paused (Esc)", g.all)) << g.all;
-    }
-    g.x.Key(g.d, g.win, XK_q);
-    const int st = g.Finish();
+    const int st = g.QuitFromThePauseMenu();
+    ASSERT_NE(st, -1) << "no pause came:\n" << g.all;
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << g.all;
 }
 

@@ -11,24 +11,13 @@
 #include "platform/image/Texture.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/Sprite.h"
+#include "support/TestFiles.h"
 #include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
 
-// A PNG as far as the loader reads it: signature and header chunk.
-std::vector<unsigned char> PngHeader(uint32_t w, uint32_t h) {
-    std::vector<unsigned char> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
-                                    0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    for (uint32_t v : {w, h})
-        for (int s = 24; s >= 0; s -= 8)
-            b.push_back(static_cast<unsigned char>(v >> s));
-    for (unsigned char c : {8, 6, 0, 0, 0})
-        b.push_back(c);  // 8-bit RGBA, no interlace
-    for (int i = 0; i < 4; ++i)
-        b.push_back(0);  // CRC, not checked by a header read
-    return b;
-}
+using test::PngHeader;
 
 class TextureFiles : public ::testing::Test {
 protected:

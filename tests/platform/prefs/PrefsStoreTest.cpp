@@ -18,10 +18,13 @@
 #include "PrefsTestSupport.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "support/TestFiles.h"
 #include "support/TestWorld.h"
 
 namespace cattery {
 namespace {
+
+using test::Listing;
 
 using test::RawDb;
 using test::TempDir;
@@ -400,15 +403,6 @@ fs::path MakeSave(const fs::path& path) {
 // Lets an unprivileged child (see AsUnprivileged) into the test's folder.
 void OpenToAll(const fs::path& dir, fs::perms perms = fs::perms::all) {
     fs::permissions(dir, perms);
-}
-
-// Every file name in the folder.
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        names.push_back(fs::relative(entry.path(), dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Nothing moved aside and nothing deleted: every name is still there and none is a damaged file's.

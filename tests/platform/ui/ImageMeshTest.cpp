@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
+#include "support/MeshArea.h"
 
 namespace cattery {
 namespace {
@@ -28,16 +29,7 @@ protected:
         image->Rebuild();
         return image->mesh();
     }
-    float Area() const {
-        const UIMesh& m = image->mesh();
-        float area = 0.0f;
-        for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-            const glm::vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
-                            c = m.vertices[m.indices[i + 2]].position;
-            area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
-        }
-        return area;
-    }
+    float Area() const { return test::MeshArea(image->mesh()); }
 
     Scene scene;
     SceneObject* canvas = [this] {

@@ -6,6 +6,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/VertexHelper.h"
+#include "support/MeshArea.h"
 
 namespace cattery {
 namespace {
@@ -27,13 +28,7 @@ UIMesh QuadMesh(bool stream) {
 }
 
 float Area(const UIMesh& m) {
-    float area = 0.0f;
-    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-        const glm::vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
-                        c = m.vertices[m.indices[i + 2]].position;
-        area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
-    }
-    return area;
+    return test::MeshArea(m);
 }
 
 TEST(RectMaskClip, AQuadPartlyOutsideKeepsItsInsideWithItsUvs) {
