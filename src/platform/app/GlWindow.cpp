@@ -187,8 +187,21 @@ void GlWindow::SetFullscreen(bool on) {
         return;
     }
     const glm::ivec2 before = GlDrawableSize();
-    SDL_GetWindowPosition(window_, &windowedPosition_.x, &windowedPosition_.y);
-    windowedSize_ = size_;
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowedPosition_.x, &windowedPosition_.y);
+        windowedSize_ = size_;
+    }
+    // Once nobody granted full screen, nobody will: later toggles skip the SDL request and its wait.
+    if (on && noWindowManager_ && glxDisplay_) {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+            ownFullscreen_ = fullscreen_ = true;
+            Refresh();
+            return;
+        }
+    }
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
     SDL_Rect display;
     if (fullscreen_ && on && glxDisplay_ &&
@@ -201,6 +214,7 @@ void GlWindow::SetFullscreen(bool on) {
             granted = GlDrawableSize() != before;
         }
         if (!granted) {
+            noWindowManager_ = true;
             SDL_SetWindowFullscreen(window_, 0);
             SDL_SetWindowPosition(window_, display.x, display.y);
             SDL_SetWindowSize(window_, display.w, display.h);

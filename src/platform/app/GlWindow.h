@@ -63,6 +63,7 @@ private:
     unsigned long glxDrawable_ = 0;
     // Full screen by our own hand (no window manager), and the placement to go back to.
     bool ownFullscreen_ = false;
+    bool noWindowManager_ = false;  // a full-screen request once went ungranted
     glm::ivec2 windowedPosition_{0};
     glm::ivec2 windowedSize_{0};
 };
