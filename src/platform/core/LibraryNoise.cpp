@@ -5,11 +5,18 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace cattery {
 namespace {
 
 std::atomic<bool> gShown{false};
+
+// fd 2 belongs to the whole process: the first holder in redirects it, the last one out puts it back,
+// so holders that overlap (nested, or on two threads) never restore /dev/null as the real stderr.
+std::mutex gMutex;
+int gHolders = 0;
+int gSaved = -1;  // the real stderr while it is redirected
 
 }  // namespace
 
@@ -21,24 +28,29 @@ bool LibraryNoise::shown() {
     return gShown;
 }
 
-LibraryNoise::LibraryNoise() {
-    if (gShown) return;
+LibraryNoise::LibraryNoise() : holding_(!gShown) {
+    if (!holding_) return;
+    std::lock_guard lock(gMutex);
+    if (gHolders++ > 0) return;
     std::fflush(stderr);
     const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (sink < 0) return;
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved_ >= 0 && dup2(sink, STDERR_FILENO) < 0) {
-        close(saved_);
-        saved_ = -1;
+    gSaved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (gSaved >= 0 && dup2(sink, STDERR_FILENO) < 0) {
+        close(gSaved);
+        gSaved = -1;
     }
     close(sink);
 }
 
 LibraryNoise::~LibraryNoise() {
-    if (saved_ < 0) return;
+    if (!holding_) return;
+    std::lock_guard lock(gMutex);
+    if (--gHolders > 0 || gSaved < 0) return;
     std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
+    dup2(gSaved, STDERR_FILENO);
+    close(gSaved);
+    gSaved = -1;
 }
 
 }  // namespace cattery

@@ -18,7 +18,7 @@ public:
     LibraryNoise& operator=(const LibraryNoise&) = delete;
 
 private:
-    int saved_ = -1;  // the real stderr while it is held
+    bool holding_;  // false when the noise is shown
 };
 
 }  // namespace cattery
