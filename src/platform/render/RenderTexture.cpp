@@ -6,16 +6,25 @@
 
 namespace cattery {
 
+namespace {
+
+// The store's target at the path, made and added (as a render target and as a texture) if it has none.
+std::shared_ptr<RenderTexture> TargetIn(ResourceStore& store, std::string_view path, int32_t w, int32_t h) {
+    auto rt = std::dynamic_pointer_cast<RenderTexture>(store.LoadTyped(typeid(Texture), path));
+    if (rt) return rt;
+    rt = std::make_shared<RenderTexture>(w, h);
+    store.Add<RenderTexture>(path, rt);
+    store.Add<Texture>(path, rt);
+    return rt;
+}
+
+}  // namespace
+
 std::shared_ptr<RenderTexture> RenderTexture::Get(std::string_view path, int32_t w, int32_t h) {
     // Looking the target up as a Texture needs that type's loader, or the store complains.
     static const bool textures = (RegisterTextureLoader(), true);
     (void)textures;
-    auto rt = std::dynamic_pointer_cast<RenderTexture>(Resources::LoadTyped(typeid(Texture), path));
-    if (rt) return rt;
-    rt = std::make_shared<RenderTexture>(w, h);
-    Resources::Add<RenderTexture>(path, rt);
-    Resources::Add<Texture>(path, rt);
-    return rt;
+    return TargetIn(Resources::Current(), path, w, h);
 }
 
 void RegisterRenderTargets(int count, int32_t size) {
@@ -25,15 +34,9 @@ void RegisterRenderTargets(int count, int32_t size) {
     RegisterTextureLoader();
     // Every world's store starts with them, and gets them back when its cache is cleared.
     Resources::RegisterSeed("render targets", [count, size](ResourceStore& store) {
-        auto add = [&](const std::string& path) {
-            if (store.Load<RenderTexture>(path)) return;
-            auto rt = std::make_shared<RenderTexture>(size, size);
-            store.Add<RenderTexture>(path, rt);
-            store.Add<Texture>(path, rt);
-        };
         for (int i = 0; i < count; ++i)
-            add(fmt::format("RenderTex/{}", i));
-        add("RenderTex/show");
+            TargetIn(store, fmt::format("RenderTex/{}", i), size, size);
+        TargetIn(store, "RenderTex/show", size, size);
     });
 }
 
