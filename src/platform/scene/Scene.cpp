@@ -406,15 +406,6 @@ void Scene::Destroy(Component* c) {
     componentDestroyQueue_.push_back(c);
 }
 
-namespace {
-size_t SubtreeSize(const Transform& t) {
-    size_t n = 1;
-    for (const Transform* c : t.children())
-        n += SubtreeSize(*c);
-    return n;
-}
-}  // namespace
-
 void Scene::CollectSubtree(SceneObject& obj, std::vector<SceneObject*>& out) {
     // Depth-first preorder keeps document order for the lifecycle calls.
     out.push_back(&obj);
@@ -506,9 +497,10 @@ void Scene::DestroyNow(SceneObject& obj) {
                 std::replace(pendingStart_.begin(), pendingStart_.end(), &c, (Component*)nullptr);
         }
     // Or children: those get the whole destruction of their own before their parent goes.
-    if (SubtreeSize(obj.transform_) != subtree.size()) {
-        std::vector<SceneObject*> late;
-        CollectSubtree(obj, late);
+    // (A count would miss a child added while another was moved away.)
+    std::vector<SceneObject*> late;
+    CollectSubtree(obj, late);
+    if (late != subtree) {
         std::sort(subtree.begin(), subtree.end());
         std::erase_if(late, [&](SceneObject* o) {
             return std::binary_search(subtree.begin(), subtree.end(), o) ||
