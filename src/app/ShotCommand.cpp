@@ -5,7 +5,6 @@
 
 #include "app/CommandLine.h"
 #include "app/PlayerInput.h"
-#include "app/Registration.h"
 #include "app/Script.h"
 #include "app/Startup.h"
 #include "platform/app/DesktopLoop.h"
@@ -18,37 +17,15 @@
 #include "platform/device/JavaBridge.h"
 #include "platform/input/InputRouter.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/random/Random.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ImageIO.h"
-#include "platform/render/RenderTexture.h"
 #include "platform/render/Renderer.h"
-#include "platform/resources/Resources.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
 #include "player/PlayerController.h"
 #include "settings/MultiHaptic.h"
 
 namespace cattery {
-namespace {
-
-// Returns the scene to load, found before --assets joins the search paths (the main scene's place
-// comes from the first of them).
-std::filesystem::path PrepareResources(const Options& o) {
-    std::filesystem::path scene = o.scene.empty() ? MainScenePath() : o.scene;
-    if (!o.assets.empty()) {
-        std::vector<std::filesystem::path> roots = Resources::SearchPaths();
-        roots.insert(roots.begin(), o.assets);
-        Resources::SetSearchPaths(std::move(roots));
-    }
-    RegisterAllTypes();
-    // Setting the search paths empties the store; the portrait targets live only there.
-    RegisterRenderTargets();
-    return scene;
-}
-
-}  // namespace
-
 // Where the window's joystick and scripted sticks go.
 using PlayerJoystick = PlayerInputFor<PlayerController>;
 
@@ -76,10 +53,7 @@ int RunShot(const Options& o) {
     }
     auto store = PrefsStore::OpenMemory();
     Engine engine(*store);
-    // The search paths and the seed belong to the engine's world.
-    const std::filesystem::path scenePath = PrepareResources(o);
-    Random::InitState(o.seed);
-    if (!LoadSceneOrReport(engine, scenePath)) return 1;
+    if (!StartScene(engine, o)) return 1;
     // Game code that places labels with WorldToScreenPoint sees the shot's size from the first frame.
     if (Camera* cam = Camera::main(engine.scene())) {
         cam->pixelWidth = o.width;
@@ -149,11 +123,9 @@ int RunPlay(const Options& o) {
     GamepadVibrator vibrator(MultiHaptic::kPlayerClass);
     {
         Engine engine(*store);
-        // The search paths, the seed and the vibrator belong to the engine's world.
-        const std::filesystem::path scenePath = PrepareResources(o);
-        Random::InitState(o.seed);
+        // The vibrator belongs to the engine's world, as the search paths and the seed do.
         JavaBridge::SetBackend(&vibrator);
-        if (!LoadSceneOrReport(engine, scenePath)) {
+        if (!StartScene(engine, o)) {
             AudioDevice::Close();
             return 1;
         }
@@ -175,10 +147,7 @@ int RunPlay(const Options& o) {
     }
     AudioDevice::Close();
     // The engine is gone: its last frame's writes are queued; wait for them to reach the disk.
-    if (!store->Flush()) {
-        Log::Error("the save store could not commit its last writes: {}", store->Path().string());
-        return 1;
-    }
+    if (!FlushOrReport(*store)) return 1;
     return status;
 }
 

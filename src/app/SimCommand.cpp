@@ -6,13 +6,11 @@
 
 #include "app/Commands.h"
 #include "app/PlayerInput.h"
-#include "app/Registration.h"
 #include "app/Script.h"
 #include "app/Startup.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/random/Random.h"
 #include "platform/time/Time.h"
 #include "player/PlayerController.h"
 
@@ -29,18 +27,15 @@ std::string DumpState(const PrefsStore& store, const PlayerPose* player) {
 }
 
 int RunSim(const Options& o) {
-    RegisterAllTypes();
     if (!OutputFileOrReport(o.dump, "--dump")) return 1;
     std::unique_ptr<PrefsStore> store = OpenSave(o);
     if (!store) return 1;
-    const std::filesystem::path scenePath = o.scene.empty() ? MainScenePath() : o.scene;
     std::vector<ScriptEvent> events;
     if (!LoadScriptOrReport(o, events)) return 1;
     std::optional<PlayerPose> pose;
     {
         Engine engine(*store);
-        Random::InitState(o.seed);
-        if (!LoadSceneOrReport(engine, scenePath)) return 1;
+        if (!StartScene(engine, o)) return 1;
         const int64_t frames = SimFrames(o);
         const float dt = static_cast<float>(1.0 / o.fps);
         ScriptPlayer script(std::move(events));
@@ -55,10 +50,7 @@ int RunSim(const Options& o) {
             pose = PlayerPose{t.position(), t.eulerAngles().y};
         }
     }
-    if (!store->Flush()) {
-        Log::Error("the save store could not commit its last writes: {}", store->Path().string());
-        return 1;
-    }
+    if (!FlushOrReport(*store)) return 1;
     if (!o.dump.empty()) {
         std::ofstream out(o.dump, std::ios::binary);
         out << DumpState(*store, pose ? &*pose : nullptr);

@@ -1,8 +1,11 @@
 #include "app/Startup.h"
 
+#include "app/Registration.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/random/Random.h"
+#include "platform/resources/Resources.h"
 
 namespace cattery {
 
@@ -16,7 +19,16 @@ std::unique_ptr<PrefsStore> OpenSave(const Options& o) {
     }
 }
 
-bool LoadSceneOrReport(Engine& engine, const std::filesystem::path& scene) {
+bool StartScene(Engine& engine, const Options& o) {
+    // The main scene's place comes from the first search path: found before --assets joins them.
+    const std::filesystem::path scene = o.scene.empty() ? MainScenePath() : o.scene;
+    if (!o.assets.empty()) {
+        std::vector<std::filesystem::path> roots = Resources::SearchPaths();
+        roots.insert(roots.begin(), o.assets);
+        Resources::SetSearchPaths(std::move(roots));
+    }
+    RegisterAllTypes();
+    Random::InitState(o.seed);
     try {
         engine.LoadScene(scene);
     } catch (const std::exception& e) {
@@ -24,6 +36,12 @@ bool LoadSceneOrReport(Engine& engine, const std::filesystem::path& scene) {
         return false;
     }
     return true;
+}
+
+bool FlushOrReport(PrefsStore& store) {
+    if (store.Flush()) return true;
+    Log::Error("the save store could not commit its last writes: {}", store.Path().string());
+    return false;
 }
 
 bool LoadScriptOrReport(const Options& o, std::vector<ScriptEvent>& events) {

@@ -17,8 +17,13 @@ class PrefsStore;
 // logging why it cannot be opened (damaged files are moved aside and do not count).
 std::unique_ptr<PrefsStore> OpenSave(const Options& o);
 
-// Loads the scene file into the engine; false after logging the loader's message.
-bool LoadSceneOrReport(Engine& engine, const std::filesystem::path& scene);
+// Readies the engine's world for the options and loads their scene (the main scene by default): --assets
+// searched first, every type registered, the generator seeded with --seed. False after logging the
+// loader's message.
+bool StartScene(Engine& engine, const Options& o);
+
+// Waits for the store's last writes to reach the disk; false after logging that they did not.
+bool FlushOrReport(PrefsStore& store);
 
 // The --script events, none without one; false after logging what is wrong with the file.
 bool LoadScriptOrReport(const Options& o, std::vector<ScriptEvent>& events);
