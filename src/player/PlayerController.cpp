@@ -37,7 +37,7 @@ void PlayerController::Awake() {
     const float heading = PlayerPrefs::GetFloat("roty", nan);
     const bool usable =
         std::abs(x) <= kMaxSavedOffset && std::abs(z) <= kMaxSavedOffset && std::isfinite(heading);
-    if (PlayerPrefs::HasKey("posx") && usable) {
+    if (usable) {
         t.SetPosition({x, 0.0f, z});
         t.SetRotation(EulerToQuat({0.0f, heading, 0.0f}));
     } else {
@@ -45,9 +45,8 @@ void PlayerController::Awake() {
         // player would be lost for good: start where the scene puts it and save that instead.
         if (PlayerPrefs::HasKey("posx"))
             Log::Error(
-                "save: the player's pose (posx {}, posz {}, roty {}) is not a place in the shop; starting at "
-                "the "
-                "scene's pose",
+                "save: the player's pose (posx {}, posz {}, roty {}) is not a place in the shop; "
+                "starting at the scene's pose",
                 x, z, heading);
         SavePlayerPos();
     }
