@@ -12,17 +12,28 @@
 // [includes: player]
 #include "player/CamFellow.h"
 #include "player/CameraFollow.h"
+#include "player/Money.h"
 #include "player/PickManager.h"
 #include "player/PlayerController.h"
 // [includes: pets]
 #include "pets/AIPet.h"
+#include "pets/Bed.h"
+#include "pets/BedPos.h"
 #include "pets/JellyMesh.h"
+#include "pets/PetRoom.h"
 // [includes: genetics]
 #include "genetics/GeneCatalogue.h"
 #include "genetics/GeneticSave.h"
+#include "genetics/PetDetail.h"
+#include "genetics/RenderCam.h"
+#include "genetics/RenderCamCell.h"
 // [includes: customers]
+#include "customers/BedManager.h"
+#include "customers/CustomerManager.h"
 // [includes: expansion]
+#include "expansion/UnlockManager.h"
 #include "expansion/UnlockRoomManager.h"
+#include "expansion/UnlockUI.h"
 // [includes: settings]
 // [includes: ui]
 #include "ui/OutLineKelto.h"
@@ -41,15 +52,26 @@ void RegisterAllTypes() {
         TypeRegistry::Register<PlayerController>("PlayerController");
         TypeRegistry::Register<CamFellow>("CamFellow");
         TypeRegistry::Register<CameraFollow>("CameraFollow");
+        TypeRegistry::Register<Money>("Money");
         // [register: pets]
         TypeRegistry::Register<AIPet>("AIPet");
         TypeRegistry::Register<JellyMesh>("JellyMesh");
+        TypeRegistry::Register<PetRoom>("PetRoom");
+        TypeRegistry::Register<Bed>("Bed");
+        TypeRegistry::Register<BedPos>("BedPos");
         // [register: genetics]
         GeneCatalogue::RegisterLoader();
         TypeRegistry::Register<GeneticSave>("GeneticSave");
+        TypeRegistry::Register<PetDetail>("PetDetail");
+        TypeRegistry::Register<RenderCam>("RenderCam");
+        TypeRegistry::Register<RenderCamCell>("RenderCamCell");
         // [register: customers]
+        TypeRegistry::Register<BedManager>("BedManager");
+        TypeRegistry::Register<CustomerManager>("CustomerManager");
         // [register: expansion]
         TypeRegistry::Register<UnlockRoomManager>("UnlockRoomManager");
+        TypeRegistry::Register<UnlockManager>("UnlockManager");
+        TypeRegistry::Register<UnlockUI>("UnlockUI");
         // [register: settings]
         // [register: ui]
         TypeRegistry::Register<Kelto::UI::OutLineKelto>("OutLineKelto");

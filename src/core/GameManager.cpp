@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "customers/BedManager.h"
+#include "customers/CustomerManager.h"
 #include "expansion/UnlockRoomManager.h"
 #include "genetics/GeneticSave.h"
+#include "genetics/RenderCam.h"
 #include "platform/core/Log.h"
 #include "platform/image/Texture.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -41,8 +44,7 @@ void GameManager::ChangeGroundTexture() {
 }
 
 void GameManager::ClearCam() {
-    if (!renderCam || !renderCam->typeInfo()) return;
-    if (const MethodInfo* m = renderCam->typeInfo()->FindMethod("Clear")) m->call(renderCam.get(), m->key);
+    if (renderCam) renderCam->Clear();
 }
 
 void GameManager::AddUnlockNum() {

@@ -10,7 +10,10 @@
 
 namespace cattery {
 
+class BedManager;
+class CustomerManager;
 class GeneticSave;
+class RenderCam;
 class UnlockRoomManager;
 
 class GameManager : public Component {
@@ -25,9 +28,8 @@ public:
 
     // The genetics panel; breeding rooms open and close it through here.
     Ref<GeneticSave> geneticSave;
-    // RenderCam, BedManager and CustomerManager are reached through the type-free Ref until their classes
-    // exist; a ref from scene data points at the first component of the named object.
-    Ref<Component> renderCam;
+    // The portrait cameras; the panel's closing and ClearCam destroy the cell cameras through it.
+    Ref<RenderCam> renderCam;
     // Taken at creation from this object.
     Ref<UnlockRoomManager> unlockRoomManager;
     // Rooms and beds found unlocked in this run; rebuilt at every start as paid zones report again.
@@ -35,8 +37,8 @@ public:
     int32_t unlockcount2 = 0;
     // Parent of the customers' progress rings.
     Ref<SceneObject> infoParent;
-    Ref<Component> bedManager;
-    Ref<Component> customerManager;
+    Ref<BedManager> bedManager;
+    Ref<CustomerManager> customerManager;
     // Where customers walk after paying.
     Ref<SceneObject> 顾客离开位置;
     // The floor meshes that carry the floor texture.

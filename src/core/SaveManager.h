@@ -39,6 +39,8 @@ public:
     // effect; a sum past the 64-bit maximum is held there.
     void UpdateMoney(int64_t num);
     void UpdateMoneyText();
+    // Tells every hired helper that the shop changed (a new room). Helpers come later; nothing to do yet.
+    void UpdateAllHelpers() {}
 
     // The short form: 1049 -> "1K", 1050 -> "1.1K", 2500000000 -> "2.5B" with one decimal. The unit is
     // chosen before the rounding, so 999950 gives "1000K". Below 1000, negatives included, no suffix.

@@ -56,7 +56,23 @@ void GeneticSave::Describe(TypeInfo<GeneticSave>& t) {
     t.Field("所有猫咪基因", &GeneticSave::所有猫咪基因)
         .Field("所有猫咪名字", &GeneticSave::所有猫咪名字)
         .Field("猫咪星级", &GeneticSave::猫咪星级)
-        .Field("catalogue", &GeneticSave::catalogue);
+        .Field("catalogue", &GeneticSave::catalogue)
+        .Field("closeBtns", &GeneticSave::closeBtns)
+        .Field("rawImages", &GeneticSave::rawImages)
+        .Field("parentsNameText", &GeneticSave::parentsNameText)
+        .Field("babyTextName", &GeneticSave::babyTextName)
+        .Field("基因显示_Panel", &GeneticSave::基因显示_Panel)
+        .Field("content", &GeneticSave::content)
+        .Field("petDetailPrefab", &GeneticSave::petDetailPrefab)
+        .Field("panelAnim", &GeneticSave::panelAnim)
+        .Field("mixObj", &GeneticSave::mixObj)
+        .Field("selectBtn", &GeneticSave::selectBtn)
+        .Field("rawImageBaby", &GeneticSave::rawImageBaby)
+        .Field("panelFillCount", &GeneticSave::panelFillCount)
+        .Field("选中雌性基因", &GeneticSave::选中雌性基因)
+        .Field("选中雄性基因", &GeneticSave::选中雄性基因)
+        .Field("babyDNA", &GeneticSave::babyDNA);
+    t.Method("OnClickSelect", &GeneticSave::OnClickSelect);
 }
 
 void GeneticSave::Awake() {

@@ -12,10 +12,19 @@
 #include <vector>
 
 #include "genetics/GeneCatalogue.h"
+#include "platform/anim/Animator.h"
+#include "platform/image/Texture.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Template.h"
 #include "platform/scene/TypeInfo.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
 
 namespace cattery {
+
+class GameManager;
+class PetDetail;
+class PetRoom;
 
 class GeneticSave : public Component {
 public:
@@ -28,9 +37,40 @@ public:
     // one catalogue file.
     std::shared_ptr<GeneCatalogue> catalogue;
 
+    // The panel (scene data unless noted). The slot arrays are parallel: 0 the male slot, 1 the female.
+    std::vector<Ref<SceneObject>> closeBtns;
+    std::vector<Ref<RawImage>> rawImages;
+    std::vector<Ref<Text>> parentsNameText;
+    Ref<Text> babyTextName;
+    Ref<SceneObject> 基因显示_Panel;  // gene display panel: the panel's root
+    Ref<SceneObject> content;         // parent of the cells (the scrolling list)
+    TemplateRef petDetailPrefab;      // one cell, carrying a PetDetail
+    Ref<Animator> panelAnim;          // bool parameter "up"
+    Ref<SceneObject> mixObj;
+    Ref<SceneObject> selectBtn;
+    Ref<RawImage> rawImageBaby;
+    // Set by the code.
+    std::vector<Ref<SceneObject>> allCell;
+    std::vector<int32_t> allHaveCellLevleIndex;
+    Ref<GameManager> gameManager;
+    int32_t panelFillCount = 0;
+    std::string 选中雌性基因;  // selected female gene, slot 1
+    std::string 选中雄性基因;  // selected male gene, slot 0
+    Ref<PetRoom> petRoom;
+    std::string babyDNA;
+
     static void Describe(TypeInfo<GeneticSave>& t);
 
     void Awake() override;
+    void Start() override;
+
+    void UnlockCatGene(std::string_view gen);
+    void ShowPanel(PetRoom* room, int32_t type);
+    void HidePanel();
+    void ClickToShowParent(PetDetail* petDetail);
+    void CloseBtn(int32_t indx);
+    void OnClickSelect();
+    void BackRawImage_ShowBabY(std::shared_ptr<Texture> texture);
 
     // The baby's code for a father xx and a mother xy. Pure; the order matters only when neither code
     // contains the other and the pair has no rule, where the result is xx followed by xy.
@@ -39,6 +79,11 @@ public:
     std::string GetBabyNameByDna(std::string_view dna) const;
 
     void SetCatalogue(const GeneCatalogue& c);
+
+private:
+    void CreateSave_CAT();
+    void SetAnim(bool up);
+    void MixANDShow();
 };
 
 }  // namespace cattery

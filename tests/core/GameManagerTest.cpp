@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GameTestSupport.h"
+#include "genetics/RenderCam.h"
 #include "platform/core/Log.h"
 #include "platform/image/Texture.h"
 #include "platform/render/MeshRenderer.h"
@@ -174,21 +175,18 @@ TEST_F(GameManagerTest, FloorTextureFollowsTheStoredIndex) {
     }
 }
 
-struct FakeRenderCam : Component {
-    int clears = 0;
-    void Clear() { ++clears; }
-    static void Describe(TypeInfo<FakeRenderCam>& t) { t.Method("Clear", &FakeRenderCam::Clear); }
-};
-
-TEST_F(GameManagerTest, ClearCamCallsThePortraitCamerasClear) {
-    TypeRegistry::Register<FakeRenderCam>("TestFakeRenderCam");
+TEST_F(GameManagerTest, ClearCamDestroysThePortraitCellCameras) {
     Director d = MakeDirector();
     d.game->ClearCam();  // unset: nothing to do
 
-    FakeRenderCam* cams = scene->CreateObject("RenderCam")->AddComponent<FakeRenderCam>();
+    RenderCam* cams = scene->CreateObject("RenderCam")->AddComponent<RenderCam>();
+    SceneObject* cell = scene->CreateObject("Cell");
+    cams->rendercamList.emplace_back(cell);
     d.game->renderCam = cams;
     d.game->ClearCam();
-    EXPECT_EQ(cams->clears, 1);
+    Frame();
+    EXPECT_TRUE(cams->rendercamList.empty());
+    EXPECT_FALSE(Ref<SceneObject>(cell)) << "the cell camera is destroyed";
 }
 
 }  // namespace

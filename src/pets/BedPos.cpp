@@ -1,0 +1,9 @@
+#include "pets/BedPos.h"
+
+namespace cattery {
+
+void BedPos::Describe(TypeInfo<BedPos>& t) {
+    t.Field("locked", &BedPos::locked);
+}
+
+}  // namespace cattery
