@@ -1,20 +1,105 @@
 #include "pets/Bed.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/GameManager.h"
+#include "customers/BedManager.h"
+#include "pets/AIPet.h"
 #include "pets/ThrowArc.h"
+#include "platform/core/Log.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/random/Random.h"
+#include "platform/scene/Scene.h"
+#include "settings/MultiHaptic.h"
 
 namespace cattery {
 
-// Interface only: the behaviour lands with the display beds' work.
+namespace {
+
+std::string SlotKey(int32_t slot, const std::string& s) {
+    return fmt::format("pet_{}{}", slot, s);
+}
+
+}  // namespace
+
 void Bed::Init(std::string saves) {
     savestr = std::move(saves);
+    const std::string countKey = "petnum_" + savestr;
+    if (!PlayerPrefs::HasKey(countKey)) {
+        PlayerPrefs::SetInt(countKey, 0);
+        for (int32_t i = 0; i < maxPets; ++i)
+            PlayerPrefs::SetString(SlotKey(i, savestr), "");
+    }
+    if (static_cast<int32_t>(aroundpos.size()) < kSpots)
+        Log::Error("{}: Bed has {} customer spots in aroundpos; customers need {}", sceneObject().Path(),
+                   aroundpos.size(), kSpots);
+
+    // A damaged or edited save must not fill the bed past its capacity or loop for ever.
+    int32_t n = PlayerPrefs::GetInt(countKey);
+    if (n < 0) {
+        Log::Error("save key \"{}\" holds {} pets; read as 0", countKey, n);
+        n = 0;
+    } else if (n > maxPets) {
+        Log::Error("save key \"{}\" holds {} pets but the bed takes {}; read as {}", countKey, n, maxPets,
+                   maxPets);
+        n = maxPets;
+    }
+    for (int32_t b = 0; b < n; ++b) {
+        if (!petPrefab || !catpos) {
+            Log::Error("{}: Bed cannot recreate its pets without petPrefab and catpos", sceneObject().Path());
+            break;
+        }
+        SceneObject* pet = scene().Instantiate(*petPrefab, &catpos->transform());
+        const std::string& g = PlayerPrefs::GetString(SlotKey(b, savestr));
+        if (AIPet* ai = pet->GetComponent<AIPet>()) ai->SetInBedAndPaint(AIPet::CoatTexture(g), g);
+        FlyToBed(pet, false);
+    }
+
+    if (GameManager::instance && GameManager::instance->bedManager)
+        GameManager::instance->bedManager->AddBed(this);
 }
-void Bed::FlyToBed(SceneObject*, bool) {}
+
+void Bed::FlyToBed(SceneObject* pet, bool save) {
+    if (!pet || curPetCounts >= maxPets) return;
+    ++curPetCounts;
+    ++cauPetCount;
+    if (catpos) pet->transform().SetParent(&catpos->transform(), true);
+    AIPet* ai = pet->GetComponent<AIPet>();
+    if (ai) ai->BackToBed();
+    pet->transform().SetLocalEulerAngles({0.0f, Random::Range(0.0f, 360.0f), 0.0f});
+    const float x = Random::Range(-0.6f, 0.6f);
+    const float z = Random::Range(-0.6f, 0.6f);
+    petsInBed.emplace_back(pet);
+    if (save) {
+        ThrowAnim(*pet, {x, 0.0f, z}, 0.25f);
+        const std::string countKey = "petnum_" + savestr;
+        PlayerPrefs::SetInt(countKey, PlayerPrefs::GetInt(countKey) + 1);
+        PlayerPrefs::SetString(SlotKey(curPetCounts - 1, savestr), ai ? ai->babygen : std::string());
+    } else {
+        pet->transform().SetLocalPosition({x, 0.0f, z});
+    }
+    MultiHaptic::HapTic(2);
+}
+
 SceneObject* Bed::PickOneBabyToSale() {
-    return nullptr;
+    if (petsInBed.empty() || !petsInBed.back()) {
+        Log::Error("{}: a pet was asked of an empty bed", sceneObject().Path());
+        return nullptr;
+    }
+    SceneObject* pet = petsInBed.back().get();
+    if (AIPet* ai = pet->GetComponent<AIPet>()) ai->HideAuto();
+    petsInBed.pop_back();
+    PlayerPrefs::SetInt("petnum_" + savestr, curPetCounts - 1);
+    --curPetCounts;
+    return pet;
 }
+
 void Bed::ThrowAnim(SceneObject& pet, const glm::vec3& ta, float ratet) {
     kBedThrowArc.ThrowAnim(pet, ta, ratet);
 }
+
 glm::vec3 Bed::Throw(const glm::vec3& s, const glm::vec3& e, float h, float t) const {
     return ThrowArc::Throw(s, e, h, t);
 }

@@ -1,7 +1,9 @@
 #include "pets/PetRoom.h"
 
 #include "core/GameManager.h"
+#include "pets/AIPet.h"
 #include "pets/ThrowArc.h"
+#include "platform/prefs/PlayerPrefs.h"
 
 namespace cattery {
 
