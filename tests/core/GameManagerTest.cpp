@@ -180,13 +180,13 @@ TEST_F(GameManagerTest, ClearCamDestroysThePortraitCellCameras) {
     d.game->ClearCam();  // unset: nothing to do
 
     RenderCam* cams = scene->CreateObject("RenderCam")->AddComponent<RenderCam>();
-    SceneObject* cell = scene->CreateObject("Cell");
-    cams->rendercamList.emplace_back(cell);
+    const Ref<SceneObject> cell = scene->CreateObject("Cell");
+    cams->rendercamList.push_back(cell);
     d.game->renderCam = cams;
     d.game->ClearCam();
     Frame();
     EXPECT_TRUE(cams->rendercamList.empty());
-    EXPECT_FALSE(Ref<SceneObject>(cell)) << "the cell camera is destroyed";
+    EXPECT_FALSE(cell) << "the cell camera is destroyed";
 }
 
 }  // namespace
