@@ -10,6 +10,13 @@
 namespace cattery {
 namespace {
 
+// Destroyed with the frame, itself or with an object above it.
+bool Going(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (t->sceneObject().destroying()) return true;
+    return false;
+}
+
 bool IsOrIsInside(const SceneObject& o, const SceneObject& element) {
     for (const Transform* t = &o.transform(); t; t = t->parent())
         if (&t->sceneObject() == &element) return true;
@@ -39,8 +46,12 @@ glm::vec2 ScriptedInput::StickAlong(glm::vec2 direction) {
 
 const SceneObject* ScriptedInput::Element(const std::string& path, glm::vec2& at, std::string& why) const {
     const SceneObject* o = scene_.Find(path);
-    if (!o || o->destroying()) {
+    if (!o) {
         why = "no such object";
+        return nullptr;
+    }
+    if (Going(*o)) {
+        why = "no such object (it is being destroyed)";
         return nullptr;
     }
     if (!o->activeInHierarchy()) {
