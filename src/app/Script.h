@@ -64,7 +64,8 @@ public:
         : events_(std::move(events)), source_(std::move(source)) {}
     // Delivers every event due by `time` (the time of the frame about to run) and steers a walk under
     // way. A held tap is let go first. One tap a frame: a second tap due in the same frame waits for the
-    // next, after the first one's release. A stick, a release or a new walk ends the walk under way.
+    // next, after the first one's release, and the events behind it wait with it, so the file's order
+    // holds. A stick, a release or a new walk ends the walk under way.
     // Throws ScriptError (file:line: why) for a tap that cannot be made.
     void Deliver(double time, ScriptTarget& target);
     // Every event has been delivered (a walk may still be under way).
