@@ -1,8 +1,8 @@
 #pragma once
-#include <glm/glm.hpp>
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/SceneDump.h"
 
 namespace cattery {
 
@@ -10,13 +10,10 @@ namespace cattery {
 int RunSim(const Options& o);
 int RunSave(const Options& o);
 
-// The end state as the dumps show it: {"store": {key: {"kind": ..., "value": ...}}, "player": {...}}.
-// The player's entry is there when the scene has one: world position and heading in degrees.
+// The end state as the dumps show it: {"store": {key: {"kind": ..., "value": ...}}}, and with a scene
+// "player" (when it has one: world position and heading in degrees), "money" (the stored text, null
+// when there is none) and the scene's state (SceneDump).
 class PrefsStore;
-struct PlayerPose {
-    glm::vec3 position;
-    float heading;
-};
-std::string DumpState(const PrefsStore& store, const PlayerPose* player = nullptr);
+std::string DumpState(const PrefsStore& store, const SceneDump* scene = nullptr);
 
 }  // namespace cattery

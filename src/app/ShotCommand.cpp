@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/PlayerInput.h"
 #include "app/Script.h"
+#include "app/ScriptedInput.h"
 #include "app/Startup.h"
 #include "platform/app/DesktopLoop.h"
 #include "platform/app/Engine.h"
@@ -21,7 +22,6 @@
 #include "platform/render/ImageIO.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
-#include "platform/time/Time.h"
 #include "player/PlayerController.h"
 #include "settings/MultiHaptic.h"
 
@@ -59,20 +59,14 @@ int RunShot(const Options& o) {
         cam->pixelWidth = o.width;
         cam->pixelHeight = o.height;
     }
-    ScriptPlayer script(std::move(events));
-    PlayerJoystick target;
-    const float dt = static_cast<float>(1.0 / o.fps);
+    ScriptPlayer script(std::move(events), o.script.string());
+    ScriptedInput input(engine.scene(), glm::vec2(o.width, o.height));
     const int64_t frames = std::llround(o.at * o.fps);
-    for (int64_t f = 0; f < frames; ++f) {
-        script.Deliver(Time::frameTime() + dt, target);
-        engine.RunFrame(dt);
-    }
     // A shot at time 0 shows the scene after its start-up (Start, the first updates), as the window's
-    // first frame does, not the objects as they were loaded.
-    if (frames == 0) {
-        script.Deliver(Time::frameTime(), target);
-        engine.RunFrame(0.0f);
-    }
+    // first frame does, not the objects as they were loaded: one frame of no time.
+    const bool ran = frames == 0 ? RunScriptedFrames(engine, script, input, 1, 0.0f)
+                                 : RunScriptedFrames(engine, script, input, frames, float(1.0 / o.fps));
+    if (!ran) return 1;
     Image8 image;
     try {
         Renderer renderer(engine.scene());

@@ -5,23 +5,30 @@
 #include <optional>
 
 #include "app/Commands.h"
-#include "app/PlayerInput.h"
 #include "app/Script.h"
+#include "app/ScriptedInput.h"
 #include "app/Startup.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
-#include "platform/time/Time.h"
-#include "player/PlayerController.h"
 
 namespace cattery {
 
-std::string DumpState(const PrefsStore& store, const PlayerPose* player) {
+std::string DumpState(const PrefsStore& store, const SceneDump* scene) {
     nlohmann::ordered_json out;
     out["store"] = nlohmann::ordered_json::parse(store.DumpJson());
-    if (player) {
-        out["player"]["position"] = {player->position.x, player->position.y, player->position.z};
-        out["player"]["heading"] = player->heading;
+    if (scene) {
+        if (scene->player) {
+            out["player"]["position"] = {scene->player->position.x, scene->player->position.y,
+                                         scene->player->position.z};
+            out["player"]["heading"] = scene->player->heading;
+        }
+        const PrefValue* money = store.Find("Money");
+        out["money"] = money && money->kind == PrefKind::Text ? nlohmann::ordered_json(money->text)
+                                                              : nlohmann::ordered_json(nullptr);
+        nlohmann::ordered_json state = nlohmann::ordered_json::parse(scene->state);
+        for (auto& [key, value] : state.items())
+            out[key] = std::move(value);
     }
     return out.dump(2) + "\n";
 }
@@ -32,28 +39,22 @@ int RunSim(const Options& o) {
     if (!store) return 1;
     std::vector<ScriptEvent> events;
     if (!LoadScriptOrReport(o, events)) return 1;
-    std::optional<PlayerPose> pose;
+    std::optional<SceneDump> scene;
+    bool ran = false;
     {
         Engine engine(*store);
         if (!StartScene(engine, o)) return 1;
-        const int64_t frames = SimFrames(o);
-        const float dt = static_cast<float>(1.0 / o.fps);
-        ScriptPlayer script(std::move(events));
-        PlayerInputFor<PlayerController> player;
-        for (int64_t f = 0; f < frames; ++f) {
-            // Input for a frame arrives before it runs, as the joystick's does.
-            script.Deliver(Time::frameTime() + dt, player);
-            engine.RunFrame(dt);
-        }
-        if (PlayerController::instance) {
-            const Transform& t = PlayerController::instance->transform();
-            pose = PlayerPose{t.position(), t.eulerAngles().y};
-        }
+        ScriptPlayer script(std::move(events), o.script.string());
+        ScriptedInput input(engine.scene(), glm::vec2(o.width, o.height));
+        ran = RunScriptedFrames(engine, script, input, SimFrames(o), static_cast<float>(1.0 / o.fps));
+        // The scene is read before it is torn down; the store after, once teardown's writes are in.
+        if (ran && !o.dump.empty()) scene = DumpScene(engine.scene(), *store);
     }
-    if (!FlushOrReport(*store)) return 1;
+    // A run stopped by its script still keeps what it wrote.
+    if (!FlushOrReport(*store) || !ran) return 1;
     if (!o.dump.empty()) {
         std::ofstream out(o.dump, std::ios::binary);
-        out << DumpState(*store, pose ? &*pose : nullptr);
+        out << DumpState(*store, &*scene);
         if (!out) {
             Log::Error("could not write the dump to {}", o.dump.string());
             return 1;

@@ -6,6 +6,7 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/random/Random.h"
 #include "platform/resources/Resources.h"
+#include "platform/time/Time.h"
 
 namespace cattery {
 
@@ -48,6 +49,20 @@ bool LoadScriptOrReport(const Options& o, std::vector<ScriptEvent>& events) {
     if (o.script.empty()) return true;
     try {
         events = LoadScript(o.script);
+    } catch (const ScriptError& e) {
+        Log::Error("{}", e.what());
+        return false;
+    }
+    return true;
+}
+
+bool RunScriptedFrames(Engine& engine, ScriptPlayer& script, ScriptTarget& target, int64_t frames, float dt) {
+    try {
+        for (int64_t f = 0; f < frames; ++f) {
+            // Input for a frame arrives before it runs, as the joystick's does.
+            script.Deliver(Time::frameTime() + dt, target);
+            engine.RunFrame(dt);
+        }
     } catch (const ScriptError& e) {
         Log::Error("{}", e.what());
         return false;

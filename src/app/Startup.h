@@ -12,6 +12,8 @@ namespace cattery {
 
 class Engine;
 class PrefsStore;
+class ScriptPlayer;
+class ScriptTarget;
 
 // The store the options name: a memory store for --memory, else --save or the default file. Null after
 // logging why it cannot be opened (damaged files are moved aside and do not count).
@@ -27,6 +29,10 @@ bool FlushOrReport(PrefsStore& store);
 
 // The --script events, none without one; false after logging what is wrong with the file.
 bool LoadScriptOrReport(const Options& o, std::vector<ScriptEvent>& events);
+
+// Runs `frames` frames of `dt` seconds, each after the script's input due by its time. False after
+// logging a script event that stopped the run (a tap that could not be made); the frames before it ran.
+bool RunScriptedFrames(Engine& engine, ScriptPlayer& script, ScriptTarget& target, int64_t frames, float dt);
 
 // False after logging when `file`, which a run writes at its end (--dump, --out), names a folder:
 // said before the run, not after it.

@@ -82,9 +82,9 @@ void PlayerController::StopMove() {
     _verticalMovement = 0.0f;
 }
 
-glm::vec3 PlayerController::GetDesiredMovement(float inputForward, float inputRight) {
-    glm::vec3 right(1, 0, 0);
-    glm::vec3 forward(0, 0, 1);
+void PlayerController::CameraAxes(glm::vec3& right, glm::vec3& forward) {
+    right = {1, 0, 0};
+    forward = {0, 0, 1};
     // The lookup walks the scene (and allocates); keep the answer while it stays the main camera.
     if (!camera_ || !camera_->isActiveAndEnabled() || !camera_->CompareTag("MainCamera"))
         camera_ = Camera::main(scene());
@@ -96,7 +96,35 @@ glm::vec3 PlayerController::GetDesiredMovement(float inputForward, float inputRi
                      sceneObject().Path());
         noCameraLogged_ = true;
     }
+}
+
+glm::vec3 PlayerController::GetDesiredMovement(float inputForward, float inputRight) {
+    glm::vec3 right, forward;
+    CameraAxes(right, forward);
     return NormalizedOrZero(forward * inputForward + right * inputRight);
+}
+
+glm::vec2 PlayerController::StickToward(glm::vec3 direction) {
+    glm::vec2 d(direction.x, direction.z);
+    const float len = glm::length(d);
+    if (!(len > 1e-5f)) return glm::vec2(0.0f);
+    d /= len;
+    if (!cameraFacing) return d;
+    glm::vec3 right3, forward3;
+    CameraAxes(right3, forward3);
+    const glm::vec2 r(right3.x, right3.z), f(forward3.x, forward3.z);
+    // Walking follows f * v + r * h; solved for (h, v), since a rolled camera's flattened axes need not
+    // be square to each other.
+    const float det = r.x * f.y - r.y * f.x;
+    glm::vec2 stick;
+    if (std::abs(det) > 1e-4f) {
+        stick = {(d.x * f.y - d.y * f.x) / det, (r.x * d.y - r.y * d.x) / det};
+    } else {
+        // A camera looking straight down or up has no flat forward: the nearest way it can walk.
+        stick = {glm::dot(d, r), glm::dot(d, f)};
+    }
+    const float s = glm::length(stick);
+    return s > 1e-5f ? stick / s : glm::vec2(0.0f);
 }
 
 void PlayerController::FixedUpdate() {

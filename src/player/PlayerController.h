@@ -47,11 +47,18 @@ public:
     void Move(glm::vec2 newMovement);
     void StopMove();
 
+    // The stick value that walks the character along a world direction (its height ignored), as this
+    // controller reads the stick: through the main camera's view when cameraFacing, else along the world
+    // axes. Unit length; zero for a direction too short to follow. Scripted walks steer with it.
+    glm::vec2 StickToward(glm::vec3 direction);
+
     static void Describe(TypeInfo<PlayerController>& t);
 
 private:
     void SavePlayerPos();
     glm::vec3 GetDesiredMovement(float inputForward, float inputRight);
+    // The main camera's right and forward, flattened onto the floor; the world axes without a camera.
+    void CameraAxes(glm::vec3& right, glm::vec3& forward);
 
     Ref<Camera> camera_;
     bool noCameraLogged_ = false;

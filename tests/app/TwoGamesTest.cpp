@@ -65,7 +65,7 @@ Outcome Play(uint64_t seed, const fs::path& script) {
     try {
         RegisterAllTypes();
         auto store = PrefsStore::OpenMemory();
-        std::optional<PlayerPose> pose;
+        std::optional<SceneDump> scene;
         {
             Engine engine(*store);
             Random::InitState(seed);
@@ -77,16 +77,13 @@ Outcome Play(uint64_t seed, const fs::path& script) {
                 events.Deliver(Time::frameTime() + dt, player);
                 engine.RunFrame(dt);
             }
-            if (PlayerController::instance) {
-                const Transform& t = PlayerController::instance->transform();
-                pose = PlayerPose{t.position(), t.eulerAngles().y};
-                out.player = t.position();
-            }
+            if (PlayerController::instance) out.player = PlayerController::instance->transform().position();
+            scene = DumpScene(engine.scene(), *store);
             for (const SceneObject* r : engine.scene().roots())
                 AppendPoses(*r, out.poses);
         }
         if (!store->Flush()) out.error = "the store did not flush";
-        out.dump = DumpState(*store, pose ? &*pose : nullptr);
+        out.dump = DumpState(*store, &*scene);
     } catch (const std::exception& e) {
         out.error = e.what();
     }

@@ -62,6 +62,7 @@ CanvasPointer::Hit CanvasPointer::HitTest(glm::vec2 pos, glm::vec2 window) {
         // Whatever is drawn there takes the press from the canvases below, even if nothing uses it.
         Hit hit;
         hit.canvas = &canvas;
+        hit.top = top;
         for (Transform* t = &top->transform(); t; t = t->parent()) {
             SceneObject& o = t->sceneObject();
             if (!hit.button)

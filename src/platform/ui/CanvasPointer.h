@@ -19,6 +19,7 @@
 namespace cattery {
 
 class Scene;
+class SceneObject;
 class Button;
 class Canvas;
 class ScrollRect;
@@ -38,6 +39,7 @@ public:
         Canvas* canvas = nullptr;
         Button* button = nullptr;    // interactable
         ScrollRect* list = nullptr;  // active and enabled, with content
+        SceneObject* top = nullptr;  // the element drawn last there, which takes the press
     };
     // What a press at a window position reaches.
     Hit HitTest(glm::vec2 pos, glm::vec2 window);

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/Script.h"
+#include "app/ScriptedInput.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
@@ -203,6 +206,27 @@ Button* ButtonOf(Stage& w) {
     return o ? o->GetComponent<Button>() : nullptr;
 }
 
+// Scripted taps on "UI/Btn", twice at time 0, through the pointer as a script delivers them: one a
+// frame, each let go before the next frame's events.
+struct ScriptedTaps {
+    std::optional<ScriptedInput> input;
+    std::optional<ScriptPlayer> script;
+};
+ScriptedTaps gTaps;
+void ScriptTwoTaps(Stage& w) {
+    gTaps.input.emplace(w.scene, glm::vec2(360, 640));
+    gTaps.script.emplace(
+        ParseScript("{\"at\": 0, \"tap\": \"UI/Btn\"}\n{\"at\": 0, \"tap\": \"UI/Btn\"}\n", "t.jsonl"),
+        "t.jsonl");
+}
+void DeliverTaps() {
+    try {
+        gTaps.script->Deliver(Time::frameTime(), *gTaps.input);
+    } catch (const ScriptError& e) {
+        Log(std::string("stopped: ") + e.what());
+    }
+}
+
 const char* const kOneProbe =
     R"({ "objects": [ { "name": "Loaded", "components": [ { "type": "ReentryProbe" } ] } ] })";
 
@@ -278,6 +302,24 @@ const std::vector<Row>& Rows() {
          .before = [](Stage& w, int) { Tap(w); },
          // The click had begun: its calls all run. A hidden button takes no press.
          .expected = {"tap taken@0", "A.Ping@0", "B.Pong@0", "tap not taken@1"}},
+        {.name = "ScriptedTapsClickDestroysTheCanvas",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 ButtonForAAndB(w);
+                 ScriptTwoTaps(w);
+                 w.hooks["A"].ping = [&w](Probe&) { w.scene.Destroy(w.scene.Find("UI")); };
+             },
+         .before = [](Stage&, int) { DeliverTaps(); },
+         // The first tap's release clicks; the second finds its button on the way out.
+         .expected = {"A.Ping@1", "B.Pong@1",
+                      "stopped: t.jsonl:2: tap \"UI/Btn\": no such object (it is being destroyed)@1"},
+         .check =
+             [](Stage& w) {
+                 EXPECT_EQ(ButtonOf(w), nullptr);
+                 gTaps.script.reset();
+                 gTaps.input.reset();
+             }},
         // Timed sequences.
         {.name = "RoutineStopsItselfInALaterStep",
          .frames = 4,
