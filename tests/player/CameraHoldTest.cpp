@@ -102,8 +102,10 @@ TEST_F(CameraHold, APanelClosedMidMoveStopsTheMove) {
     OpenPanel();
     RunFor(0.3f);
     panel->SetActive(false);
+    RunFor(0.3f);  // the room's move would still have 0.2 s to run
+    EXPECT_LT(glm::distance(cam->transform().position(), home), 0.05f) << "the leftover tween does not win";
     RunFor(1.0f);
-    EXPECT_LT(glm::distance(cam->transform().position(), home), 1e-4f) << "the leftover tween does not win";
+    EXPECT_LT(glm::distance(cam->transform().position(), home), 1e-4f);
     EXPECT_LT(DegreesBetween(cam->transform().rotation(), homeRot), 1e-3f);
 }
 
