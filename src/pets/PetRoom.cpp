@@ -110,6 +110,12 @@ void PetRoom::Update() {
     }
 }
 
+void PetRoom::OnEnable() {
+    // Switching the room off stops a running litter without its end; without this the room would wait
+    // for that end for ever.
+    if (gotoborn) EndLitter();
+}
+
 Routine PetRoom::BronNewBaby(int32_t bornnum) {
     for (int32_t i = 0; i < bornnum; ++i) {
         if (curBabyNum >= maxBabyNum) break;

@@ -52,6 +52,7 @@ public:
     std::vector<Ref<SceneObject>> babylists;  // oldest first
     std::shared_ptr<Texture> babyTex;
 
+    void OnEnable() override;
     void Update() override;
 
     void Init(std::string str);

@@ -253,6 +253,23 @@ INSTANTIATE_TEST_SUITE_P(Rooms, PetRoomTimeline,
                              return std::string(i.param.name);
                          });
 
+TEST_F(PetRoomTest, ARoomSwitchedOffMidLitterCourtsAgainWhenShown) {
+    StoreChosen("off", 0);
+    RoomParts r = MakeRoom();
+    r.room->Init("off");
+    RunFor(5.0f + 2 * kDt);
+    ASSERT_TRUE(r.room->gotoborn);
+    ASSERT_EQ(r.room->curBabyNum, 1);
+    r.room->sceneObject().SetActive(false);
+    RunFor(3.0f);
+    r.room->sceneObject().SetActive(true);
+    EXPECT_FALSE(r.room->gotoborn);
+    EXPECT_EQ(r.room->state, PetRoom::State::LOVE);
+    EXPECT_TRUE(r.love->activeSelf());
+    RunFor(5.0f + 2 * kDt);
+    EXPECT_EQ(r.room->curBabyNum, 2) << "the next litter comes after a full courting";
+}
+
 TEST_F(PetRoomTest, AFullRoomNeverStartsCourting) {
     StoreChosen("full", 12);
     RoomParts r = MakeRoom(10);
