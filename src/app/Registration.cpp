@@ -20,6 +20,7 @@
 #include "pets/Bed.h"
 #include "pets/BedPos.h"
 #include "pets/JellyMesh.h"
+#include "pets/LoveHearts.h"
 #include "pets/PetRoom.h"
 // [includes: genetics]
 #include "genetics/GeneCatalogue.h"
@@ -59,6 +60,7 @@ void RegisterAllTypes() {
         TypeRegistry::Register<PetRoom>("PetRoom");
         TypeRegistry::Register<Bed>("Bed");
         TypeRegistry::Register<BedPos>("BedPos");
+        TypeRegistry::Register<LoveHearts>("LoveHearts");
         // [register: genetics]
         GeneCatalogue::RegisterLoader();
         TypeRegistry::Register<GeneticSave>("GeneticSave");

@@ -46,6 +46,8 @@ void Bed::Init(std::string saves) {
                    maxPets);
         n = maxPets;
     }
+    // Placements add 1 to the stored count, so it must match the pets that are really here.
+    if (n != PlayerPrefs::GetInt(countKey)) PlayerPrefs::SetInt(countKey, n);
     for (int32_t b = 0; b < n; ++b) {
         if (!petPrefab || !catpos) {
             Log::Error("{}: Bed cannot recreate its pets without petPrefab and catpos", sceneObject().Path());

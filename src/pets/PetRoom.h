@@ -20,13 +20,14 @@
 namespace cattery {
 
 class GameManager;
+class GeneticSave;
 
 class PetRoom : public Component {
 public:
     enum class State : int32_t { NONE = 0, LOVE = 1, BORN = 2 };
 
-    // A stored cub count above this is read as this (logged): a damaged save must not make the room
-    // create babies without end.
+    // A stored cub count above this is read as this (logged), a negative one as 0: a damaged save must
+    // not make the room create babies without end. Counts above maxBabyNum up to this are recreated.
     static constexpr int32_t kMaxRestoredBabies = 100;
 
     State state = State::NONE;
@@ -51,6 +52,7 @@ public:
     std::vector<Ref<SceneObject>> babylists;  // oldest first
     std::shared_ptr<Texture> babyTex;
 
+    void OnEnable() override;
     void Update() override;
 
     void Init(std::string str);
@@ -72,6 +74,10 @@ private:
     void LoadInitState();
     void SpawnParentToRoomTop();
     void BornBabyToScene();
+    void EndLitter();
+    // The director's panel: the director taken at set-up, or the current one before that.
+    GeneticSave* Panel() const;
+    std::string Key(const char* prefix) const;
     void ThrowAnim(SceneObject& pet, const glm::vec3& ta, float ratet);
     glm::vec3 Throw(const glm::vec3& s, const glm::vec3& e, float h, float t) const;
 };
