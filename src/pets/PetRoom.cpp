@@ -13,7 +13,7 @@ void PetRoom::Init(std::string str) {
     savestr = std::move(str);
 }
 bool PetRoom::DonePickOwner() const {
-    return false;
+    return PlayerPrefs::GetInt("选主" + savestr) > 0;
 }
 void PetRoom::ShowPanel(SceneObject*, SceneObject*) {}
 void PetRoom::HidePanel() {}
@@ -21,7 +21,15 @@ void PetRoom::ShowRealModel(std::shared_ptr<Texture>, int32_t) {}
 void PetRoom::HideShowModel(int32_t) {}
 void PetRoom::OnSave(std::string, std::string, std::string) {}
 SceneObject* PetRoom::PlayerCollectPet() {
-    return nullptr;
+    if (babylists.empty()) return nullptr;
+    SceneObject* baby = babylists.back().get();
+    AIPet* ai = baby ? baby->GetComponent<AIPet>() : nullptr;
+    if (!ai || !ai->AUTO()) return nullptr;
+    ai->HideAuto();
+    babylists.pop_back();
+    --curBabyNum;
+    PlayerPrefs::SetInt("崽子数量" + savestr, curBabyNum);
+    return baby;
 }
 bool PetRoom::HaveBaby() const {
     return !babylists.empty();
