@@ -15,8 +15,13 @@ void PetRoom::Init(std::string str) {
 bool PetRoom::DonePickOwner() const {
     return PlayerPrefs::GetInt("选主" + savestr) > 0;
 }
-void PetRoom::ShowPanel(SceneObject*, SceneObject*) {}
-void PetRoom::HidePanel() {}
+void PetRoom::ShowPanel(SceneObject*, SceneObject* ci) {
+    cii = ci;
+    if (ci) ci->SetActive(false);
+}
+void PetRoom::HidePanel() {
+    if (cii) cii->SetActive(true);
+}
 void PetRoom::ShowRealModel(std::shared_ptr<Texture>, int32_t) {}
 void PetRoom::HideShowModel(int32_t) {}
 void PetRoom::OnSave(std::string, std::string, std::string) {}

@@ -81,7 +81,8 @@ void PickManager::InitColls() {
 
 int32_t PickManager::Touch(const Object& volume, int32_t delta) {
     const LifeId id = volume.life();
-    auto it = std::find_if(contacts_.begin(), contacts_.end(), [&](const Contact& c) { return c.volume == id; });
+    auto it =
+        std::find_if(contacts_.begin(), contacts_.end(), [&](const Contact& c) { return c.volume == id; });
     if (it == contacts_.end()) {
         if (delta <= 0) return 0;
         std::erase_if(contacts_, [](const Contact& c) { return !lives::Alive(c.volume); });
@@ -98,7 +99,8 @@ void PickManager::OnTriggerEnter(Collider& other) {
     if (other.CompareTag("PetRoom")) {
         PetRoom* room = other.sceneObject().GetComponentInParent<PetRoom>();
         if (!room) {
-            Log::Error("{}: tagged \"PetRoom\" without a PetRoom on it or above it", other.sceneObject().Path());
+            Log::Error("{}: tagged \"PetRoom\" without a PetRoom on it or above it",
+                       other.sceneObject().Path());
             return;
         }
         if (Touch(*room, 1) != 1) return;
@@ -110,7 +112,8 @@ void PickManager::OnTriggerEnter(Collider& other) {
     } else if (other.CompareTag("Bed")) {
         if (Bed* bed = other.sceneObject().GetComponentInParent<Bed>()) Touch(*bed, 1);
     } else if (other.CompareTag("Money")) {
-        if (Money* money = other.sceneObject().GetComponentInParent<Money>()) money->FlyToPlayer(&transform());
+        if (Money* money = other.sceneObject().GetComponentInParent<Money>())
+            money->FlyToPlayer(&transform());
     }
 }
 
@@ -184,7 +187,8 @@ glm::vec3 PickManager::CashSlot(int32_t n, float rowHeight) const {
 Transform& PickManager::Anchor(const Ref<SceneObject>& anchor, const char* field) {
     if (anchor) return anchor->transform();
     if (!anchorLogged_) {
-        Log::Error("{}: PickManager has no {}; the stack sits on the player's origin", sceneObject().Path(), field);
+        Log::Error("{}: PickManager has no {}; the stack sits on the player's origin", sceneObject().Path(),
+                   field);
         anchorLogged_ = true;
     }
     return transform();
@@ -280,7 +284,8 @@ void PickManager::RestoreCarried() {
             break;
         }
         if (!IsGeneCode(code)) {
-            Log::Error("save key \"{}\": item {} \"{}\" is not a gene code; skipped", kCarryKey, item, Excerpt(code));
+            Log::Error("save key \"{}\": item {} \"{}\" is not a gene code; skipped", kCarryKey, item,
+                       Excerpt(code));
             skipped = true;
             continue;
         }
