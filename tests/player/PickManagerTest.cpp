@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlayerTestSupport.h"
+#include "app/Registration.h"
 #include "pets/AIPet.h"
 #include "pets/Bed.h"
 #include "pets/BedPos.h"
@@ -36,6 +37,7 @@ class CarryTest : public PlayerTest {
 protected:
     void SetUp() override {
         PlayerTest::SetUp();
+        RegisterAllTypes();  // Instantiate copies registered components only
         PlayerPrefs::SetInt("Haptic", 1);
     }
     // Templates hold objects: they go before the world they took their life slots from.
