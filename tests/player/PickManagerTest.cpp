@@ -7,14 +7,19 @@
 #include <vector>
 
 #include "PlayerTestSupport.h"
+#include "app/CommandLine.h"
 #include "app/Registration.h"
+#include "core/SaveManager.h"
 #include "pets/AIPet.h"
 #include "pets/Bed.h"
 #include "pets/BedPos.h"
 #include "pets/PetRoom.h"
+#include "platform/app/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/RecordingJavaBackend.h"
+#include "platform/input/JoystickSwitch.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Template.h"
 #include "player/Money.h"
@@ -481,3 +486,53 @@ TEST_F(CarryTest, AnEndlessSavedStackIsCut) {
 
 }  // namespace
 }  // namespace cattery::test
+
+namespace cattery {
+namespace {
+
+// The shop as authored: the carried pets come back in the player's hands, the joystick's object is
+// the panel's xuni, and cash dropped on the player is collected.
+TEST(ShopCarrying, ThePlayerIsWiredForCarryingAndCash) {
+    RegisterAllTypes();
+    auto store = PrefsStore::OpenMemory();
+    Engine engine(*store);
+    PlayerPrefs::SetString(PickManager::kCarryKey, "01,12");
+    ASSERT_NO_THROW(engine.LoadScene(MainScenePath()));
+    Scene& scene = engine.scene();
+    SceneObject* player = scene.Find("Player");
+    ASSERT_NE(player, nullptr);
+    auto* pick = player->GetComponent<PickManager>();
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(player->layer, Money::kPlayerLayer);
+    EXPECT_EQ(pick->handpos.get(), scene.Find("Player/handpos"));
+    EXPECT_EQ(pick->backpos.get(), scene.Find("Player/backpos"));
+    EXPECT_TRUE(pick->moneyPrefab);
+    ASSERT_TRUE(pick->xuni);
+    EXPECT_EQ(pick->xuni.get(), scene.Find("UIRoot/Joystick"));
+    EXPECT_NE(pick->xuni->GetComponent<JoystickSwitch>(), nullptr);
+    const JoystickGate gate(scene);
+    EXPECT_TRUE(gate.onScreenAllowed());
+    pick->xuni->SetActive(false);
+    EXPECT_FALSE(gate.onScreenAllowed());
+    pick->xuni->SetActive(true);
+
+    for (int i = 0; i < 30; ++i)
+        engine.RunFrame(1.0f / 60.0f);
+    ASSERT_EQ(pick->currentCount, 2);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(pick->petCarryList[i]);
+        EXPECT_EQ(pick->petCarryList[i]->transform().parent(), &pick->handpos->transform());
+        EXPECT_EQ(pick->petCarryList[i]->GetComponent<AIPet>()->babygen, i ? "12" : "01");
+    }
+
+    const int64_t before = SaveManager::instance->MyMoney();
+    auto cash = Resources::Load<Template>("Pickups/cash");
+    ASSERT_NE(cash, nullptr);
+    scene.Instantiate(*cash, player->transform().position() + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
+    for (int i = 0; i < 60; ++i)
+        engine.RunFrame(1.0f / 60.0f);
+    EXPECT_EQ(SaveManager::instance->MyMoney(), before + Money::kValue);
+}
+
+}  // namespace
+}  // namespace cattery
