@@ -155,12 +155,14 @@ void PickManager::Update() {
         if (currentFillSpeed <= 0.0f && bedInRange->HaveEmpty()) {
             currentFillSpeed = fillSpeed;
             SceneObject* pet = petCarryList.empty() ? nullptr : petCarryList.back().get();
-            // A pet destroyed while carried is dropped from the stack; the bed gets nothing.
-            if (pet) bedInRange->FlyToBed(pet, true);
             if (!petCarryList.empty()) petCarryList.pop_back();
             --currentCount;
             if (currentCount <= 0) hold = false;
-            MultiHaptic::HapTic(2);
+            // A pet destroyed while carried just leaves the stack; the bed gets nothing.
+            if (pet) {
+                bedInRange->FlyToBed(pet, true);
+                MultiHaptic::HapTic(2);
+            }
             SaveCarried();
         }
     }
@@ -253,11 +255,15 @@ void PickManager::SpendOneMoney(int32_t c) {
 }
 
 void PickManager::SaveCarried() const {
+    // Only pets that still exist and know their code: anything else could not be recreated.
     std::string codes;
-    for (size_t i = 0; i < petCarryList.size(); ++i) {
-        if (i) codes += ',';
-        if (SceneObject* pet = petCarryList[i].get())
-            if (const AIPet* ai = pet->GetComponent<AIPet>()) codes += ai->babygen;
+    bool first = true;
+    for (const Ref<SceneObject>& pet : petCarryList) {
+        const AIPet* ai = pet ? pet->GetComponent<AIPet>() : nullptr;
+        if (!ai) continue;
+        if (!first) codes += ',';
+        codes += ai->babygen;
+        first = false;
     }
     PlayerPrefs::SetString(kCarryKey, codes);
 }
