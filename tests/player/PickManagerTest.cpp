@@ -239,6 +239,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, BedTransfers,
                              return std::string(i.param.name);
                          });
 
+// Something else destroyed a carried pet: it leaves the stack at its turn, without a pulse or a place on
+// the bed, and is not saved.
+TEST_F(CarryTest, ACarriedPetDestroyedMeanwhileIsDroppedNotPlaced) {
+    PlayerPrefs::SetString(PickManager::kCarryKey, "0,1,2");
+    PlayerRig p = MakePlayer();
+    Bed* bed = MakeBed(8);
+    Steps(1);
+    ASSERT_EQ(p.pick->currentCount, 3);
+    scene->Destroy(p.pick->petCarryList[2].get());
+    Steps(1);
+    JavaBridge::Recorder().Clear();
+    Teleport(p, kBedAt);
+    Steps(2);  // the enter, then the first stay and transfer turn: the gone top pet
+    EXPECT_EQ(p.pick->currentCount, 2);
+    EXPECT_EQ(bed->curPetCounts, 0);
+    EXPECT_EQ(Pulses(), 0u);
+    EXPECT_EQ(PlayerPrefs::GetString(PickManager::kCarryKey), "0,1");
+    Steps(5);
+    EXPECT_EQ(bed->curPetCounts, 2);
+    EXPECT_EQ(p.pick->currentCount, 0);
+    EXPECT_EQ(PlayerPrefs::GetString(PickManager::kCarryKey), "");
+}
+
 TEST_F(CarryTest, ARoomWithoutParentsOpensThePanelAtEachEnterAndClosesItAtEachExit) {
     MainCamera(50, 0);
     PlayerRig p = MakePlayer();
