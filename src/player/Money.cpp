@@ -1,11 +1,57 @@
 #include "player/Money.h"
 
-namespace cattery {
+#include "core/SaveManager.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/Scene.h"
+#include "platform/tween/Tween.h"
+#include "settings/MultiHaptic.h"
 
-// Interface only: the collection lands with the cash pickups' work.
-void Money::FlyToPlayer(Transform*) {}
-Routine Money::JumpFly(Ref<Transform>) {
-    co_return;
+namespace cattery {
+namespace {
+
+constexpr float kJumpHeight = 4.0f;
+constexpr float kJumpSeconds = 0.15f;
+constexpr float kJumpScale = 2.0f;
+constexpr float kFlySeconds = 0.2f;
+constexpr float kFlyScale = 1.8f;
+
+}  // namespace
+
+void Money::SetUpLayers() {
+    const uint32_t touchMask = 1u << kPlayerLayer;
+    if (Physics::LayerCollisionMask(kTouchLayer) == touchMask &&
+        !(Physics::LayerCollisionMask(kBodyLayer) & (1u << kPlayerLayer)))
+        return;
+    Physics::IgnoreLayerCollision(kBodyLayer, kPlayerLayer);
+    for (int l = 0; l < Physics::kLayerCount; ++l)
+        Physics::IgnoreLayerCollision(kTouchLayer, l, l != kPlayerLayer);
+}
+
+void Money::Awake() {
+    SetUpLayers();
+    if (!col) Log::Error("{}: Money has no col; the player cannot collect it", sceneObject().Path());
+}
+
+void Money::FlyToPlayer(Transform* tar) {
+    if (canadd) return;
+    canadd = true;
+    if (rig) rig->useGravity = false;
+    if (col) col->SetEnabled(false);
+    StartRoutine(JumpFly(tar));
+}
+
+// The flight's end point is taken once, when the flight starts: the pickup does not chase the player.
+Routine Money::JumpFly(Ref<Transform> tar) {
+    tween::LocalMoveY(transform(), kJumpHeight, kJumpSeconds);
+    tween::Scale(transform(), kJumpScale, kJumpSeconds);
+    co_await Wait(kJumpSeconds);
+    const glm::vec3 to = tar ? tar->position() + glm::vec3(0.0f, kJumpHeight, 0.0f) : transform().position();
+    tween::Move(transform(), to, kFlySeconds);
+    tween::Scale(transform(), kFlyScale, kFlySeconds);
+    scene().Destroy(&sceneObject(), kFlySeconds);
+    if (SaveManager::instance) SaveManager::instance->UpdateMoney(kValue);
+    MultiHaptic::HapTic(2);
 }
 
 void Money::Describe(TypeInfo<Money>& t) {

@@ -7,11 +7,21 @@
 // on the back, has operations for the interface only.
 //
 // The carried stack is saved under "carrypets" (gene codes bottom first, joined by ",") at every
-// pick-up and placement, and recreated in the hands at creation, so nothing carried is lost at a restart.
+// pick-up and placement, and recreated in the hands before the first frame (from `carryPetPrefab`, idle
+// behaviour off, no haptic pulses), so nothing carried is lost at a restart. A saved item that is not a
+// gene code is skipped with a logged error; the rest is kept.
+//
+// Which player colliders meet the volumes: the player has one solid capsule on its rigid body, so each
+// room or bed volume gives it one enter and one exit. Extra colliders (`initcolls`) would each bring
+// their own enter and exit, so contacts are counted per room and per bed: only the first enter opens the
+// panel and only the last exit closes it or stops a bed transfer. A cash pickup is collected at most
+// once whatever touches it. The player's object sits on Money::kPlayerLayer, which lying cash bodies pass
+// through (see Money.h).
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Object.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/Template.h"
 #include "platform/scene/TypeInfo.h"
@@ -45,7 +55,14 @@ public:
     // Recreates the saved carried pets from this template (scene).
     TemplateRef carryPetPrefab;
 
+    // A saved carried stack longer than this is cut here (logged): a damaged save must not make the
+    // start-up create pets without end.
+    static constexpr size_t kMaxRestoredCarried = 1000;
+    static constexpr const char* kCarryKey = "carrypets";
+
     void Awake() override;
+    void Start() override;
+    void OnDisable() override;
     void Update() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerStay(Collider& other) override;
@@ -58,10 +75,27 @@ public:
     static void Describe(TypeInfo<PickManager>& t);
 
 private:
+    struct Contact {
+        LifeId volume;  // the room's or bed's component
+        int32_t count;
+    };
+
     void InitColls();
     void FlyToHand(SceneObject* pet);
+    // Re-parents to `handpos` on top of the stack; animated and counted as a transfer, or put in place at
+    // once (the restart's recreation).
+    void AddToHand(SceneObject& pet, bool transfer);
+    glm::vec3 PetSlot(int32_t n) const;
+    glm::vec3 CashSlot(int32_t n, float rowHeight) const;
+    // The anchor, or (logged once) the player's own transform when the scene left it unset.
+    Transform& Anchor(const Ref<SceneObject>& anchor, const char* field);
+    // Contacts with a volume after adding delta; an exit without a counted enter gives 0.
+    int32_t Touch(const Object& volume, int32_t delta);
     void SaveCarried() const;
     void RestoreCarried();
+
+    std::vector<Contact> contacts_;
+    bool anchorLogged_ = false;
 };
 
 }  // namespace cattery

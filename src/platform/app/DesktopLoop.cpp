@@ -10,6 +10,7 @@
 #include "platform/app/PauseMenu.h"
 #include "platform/core/Log.h"
 #include "platform/input/InputSink.h"
+#include "platform/input/JoystickSwitch.h"
 #include "platform/input/OnScreenJoystick.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiBatch.h"
@@ -53,6 +54,7 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
     // The router offers presses to the scene's buttons and lists before the joystick.
     CanvasPointer canvasPointer(engine.scene());
     if (input) input->SetInterfacePointer(&canvasPointer);
+    const JoystickGate joystickGate(engine.scene());
     if (options.report)
         Log::Info("window: {} driver, GL {}, x11 window {:#x}", window.videoDriver(), GlDescription(),
                   window.x11Window());
@@ -85,6 +87,8 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
 
     while (running) {
         const uint64_t frameStart = SDL_GetPerformanceCounter();
+        // The last frame may have hidden or shown the joystick's object.
+        if (input) input->SetOnScreenJoystick(joystickGate.onScreenAllowed());
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {

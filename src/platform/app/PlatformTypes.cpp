@@ -4,6 +4,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/input/JoystickSwitch.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/RigidBody.h"
@@ -63,6 +64,8 @@ void RegisterPlatformTypes() {
 
         TypeRegistry::Register<Animator>("Animator");
         TypeRegistry::Register<AnimClip>("AnimClip");
+
+        TypeRegistry::Register<JoystickSwitch>("JoystickSwitch");
         return true;
     }();
     (void)done;

@@ -132,11 +132,19 @@ bool InputRouter::HandlePointerDown(int64_t pointer, glm::vec2 pos) {
         if (!InterfaceOwns(pointer)) interfacePointers_.push_back(pointer);
         return true;
     }
-    if (joystick_.dragging()) return false;
+    if (!onScreen_ || joystick_.dragging()) return false;
     if (interfaceHit_ && interfaceHit_(pos)) return false;
     if (!joystick_.Press(pointer, pos)) return false;
     Notify();
     return true;
+}
+
+void InputRouter::SetOnScreenJoystick(bool enabled) {
+    if (enabled == onScreen_) return;
+    onScreen_ = enabled;
+    if (enabled || !joystick_.dragging()) return;
+    joystick_.Cancel();
+    Notify();
 }
 
 void InputRouter::SetInterfacePointer(InterfacePointer* ui) {

@@ -36,6 +36,10 @@ public:
     // Not owned; null: presses go to the hit test and the joystick only. Every press is offered to it,
     // even while another pointer drags the joystick; its own pointers are let go when it is replaced.
     void SetInterfacePointer(InterfacePointer* ui) override;
+    // Off: presses no longer start the on-screen joystick and a drag under way ends (StopMove unless
+    // keys or a pad are held); the interface pointer, keyboard and gamepads are not affected.
+    void SetOnScreenJoystick(bool enabled) override;
+    bool onScreenJoystick() const { return onScreen_; }
 
     // True for the events it used: pointer events of the joystick's drag and of the interface pointer's
     // presses, direction keys, gamepad devices and left-stick axes. Others (Esc, F11, presses the hit
@@ -92,6 +96,7 @@ private:
     std::vector<Pad> pads_;
     glm::vec2 sent_{0.0f};
     bool moving_ = false;
+    bool onScreen_ = true;
 };
 
 }  // namespace cattery

@@ -15,6 +15,9 @@ public:
     // Where presses on the interface's buttons and lists go, for sinks that handle pointers; not owned,
     // null to stop. Others ignore it.
     virtual void SetInterfacePointer(InterfacePointer*) {}
+    // Whether mouse and touch drags may work the on-screen joystick (the scene's JoystickSwitch); asked
+    // every frame. Sinks without one ignore it.
+    virtual void SetOnScreenJoystick(bool) {}
 };
 
 }  // namespace cattery
