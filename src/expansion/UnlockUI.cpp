@@ -18,7 +18,9 @@ void UnlockUI::Start() {
 
 void UnlockUI::LateUpdate() {
     if (!unlockparent || !rect_ || !canvas_) return;
-    const Camera* cam = Camera::main(scene());
+    // The main camera is looked up again only when it is gone or off: the search walks the scene.
+    if (!camera_ || !camera_->isActiveAndEnabled()) camera_ = Camera::main(scene());
+    const Camera* cam = camera_.get();
     if (!cam) return;
     const glm::vec3 screen = cam->WorldToScreenPoint(unlockparent->transform().position());
     // Camera pixels to canvas units, as the canvas is fitted to a window of the camera's size.

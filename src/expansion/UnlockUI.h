@@ -1,6 +1,7 @@
 #pragma once
 // An unlock zone's price label on the screen-space root "UIRoot2": it follows its zone 90 canvas units
 // above the zone's screen point, shows the remaining price and the paid share.
+#include "platform/render/Camera.h"
 #include "platform/scene/TypeInfo.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -29,6 +30,7 @@ private:
     Ref<RectTransform> rect_;
     Ref<RectTransform> parentRect_;  // null: the canvas itself
     Ref<Canvas> canvas_;
+    Ref<Camera> camera_;
 };
 
 }  // namespace cattery

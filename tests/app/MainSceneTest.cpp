@@ -451,64 +451,103 @@ TEST_F(MainScenePaid, TheRoomAndTheBedAreSolidToo) {
 
 struct WalkCase {
     const char* name;
-    glm::vec2 start;  // x, z on the floor
+    glm::vec2 start;  // x, z on the floor, from the room's centre
     glm::vec2 stick;
-    int axis;       // 0: x, 2: z
-    float stopsAt;  // where the player's centre comes to rest: the collider's face plus the capsule radius
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Where a capsule of `radius` walking from `start` along `axis` (0: x, 2: z) the `way` it faces comes to rest
+// against the solid boxes of `root`'s subtree that reach above `climbs`: the face ahead, or, for a box beside
+// the line, its edge. Boxes must stand square to the axes; NaN when nothing is in the way.
+void NearestStop(const SceneObject& o, glm::vec3 start, int axis, float way, float radius, float climbs,
+                 float& stop) {
+    std::vector<BoxCollider*> boxes;
+    o.GetComponents<BoxCollider>(boxes);
+    const int side = axis == 0 ? 2 : 0;
+    for (const BoxCollider* b : boxes) {
+        if (b->isTrigger || !b->isActiveAndEnabled()) continue;
+        const Transform& t = b->transform();
+        const float yaw = std::remainder(t.eulerAngles().y, 90.0f);
+        ASSERT_NEAR(yaw, 0.0f, 0.01f) << b->sceneObject().Path() << " is turned";
+        glm::vec3 lo = t.TransformPoint(b->center - b->size * 0.5f);
+        glm::vec3 hi = t.TransformPoint(b->center + b->size * 0.5f);
+        std::tie(lo, hi) = std::pair(glm::min(lo, hi), glm::max(lo, hi));
+        if (hi.y <= climbs) continue;
+        const float near = way > 0 ? lo[axis] : hi[axis];
+        if ((near - start[axis]) * way <= 0.0f) continue;  // behind or around the start
+        const float off = std::max({lo[side] - start[side], start[side] - hi[side], 0.0f});
+        if (off >= radius) continue;
+        const float at = near - way * std::sqrt(radius * radius - off * off);
+        if (std::isnan(stop) || (at - stop) * way < 0.0f) stop = at;
+    }
+    for (const Transform* c : o.transform().children())
+        NearestStop(c->sceneObject(), start, axis, way, radius, climbs, stop);
+}
+
 class WalkIntoTheRoom : public MainSceneDecor, public ::testing::WithParamInterface<WalkCase> {
 protected:
-    // The room was paid in an earlier run; the saved pose puts the player where the walk starts.
+    // The room was paid in an earlier run and stands where its zone is; the saved pose puts the player where
+    // the walk starts.
     void Prepare(PrefsStore& s) override {
         s.SetString("currBuildValue_room1", "100");
-        s.SetFloat("posx", GetParam().start.x);
-        s.SetFloat("posz", GetParam().start.y);
+        s.SetFloat("posx", kRoomAt.x + GetParam().start.x);
+        s.SetFloat("posz", kRoomAt.y + GetParam().start.y);
         s.SetFloat("roty", 0.0f);
     }
+    static constexpr glm::vec2 kRoomAt{-2.7f, 0.0f};
 };
 
 // Two seconds of full stick straight at the room, scripted as the sim command's --script would feed it.
 TEST_P(WalkIntoTheRoom, StopsAtTheFenceOrTheBed) {
     const WalkCase& c = GetParam();
+    const PetRoom* room = engine->scene().FindObjectOfType<PetRoom>();
+    ASSERT_NE(room, nullptr);
+    ASSERT_NEAR(
+        glm::distance(glm::vec2(room->transform().position().x, room->transform().position().z), kRoomAt),
+        0.0f, 1e-4f)
+        << "the room stands where its zone was";
     const std::string script = fmt::format(
         "{{\"at\": 0.1, \"stick\": [{}, {}]}}\n{{\"at\": 2.1, \"release\": true}}\n", c.stick.x, c.stick.y);
     ScriptPlayer events(ParseScript(script, "walk.jsonl"));
     PlayerInputFor<PlayerController> input;
     ASSERT_TRUE(PlayerController::instance);
     const Transform& t = PlayerController::instance->transform();
-    const float start = t.position()[c.axis];
-    const float way = c.stopsAt > start ? 1.0f : -1.0f;
+    const auto* capsule = t.sceneObject().GetComponent<CapsuleCollider>();
+    ASSERT_NE(capsule, nullptr);
+    const int axis = c.stick.x != 0.0f ? 0 : 2;
+    const float way = c.stick.x + c.stick.y > 0.0f ? 1.0f : -1.0f;
+    float stopsAt = std::numeric_limits<float>::quiet_NaN();
+    NearestStop(*engine->scene().Find("Shop"), t.position(), axis, way, capsule->radius, capsule->radius,
+                stopsAt);
+    NearestStop(room->sceneObject(), t.position(), axis, way, capsule->radius, capsule->radius, stopsAt);
+    ASSERT_FALSE(std::isnan(stopsAt)) << "something solid is in the way";
+
+    const float start = t.position()[axis];
     float furthest = start;
     constexpr float dt = 1.0f / 120.0f;
     for (int i = 0; i < 120 * 3; ++i) {
         events.Deliver(Time::frameTime() + dt, input);
         engine->RunFrame(dt);
-        furthest =
-            way > 0 ? std::max(furthest, t.position()[c.axis]) : std::min(furthest, t.position()[c.axis]);
+        furthest = way > 0 ? std::max(furthest, t.position()[axis]) : std::min(furthest, t.position()[axis]);
     }
-    EXPECT_NEAR(furthest, c.stopsAt, 0.05f) << "the walk ends against the collider, not past it";
-    EXPECT_NEAR(t.position()[c.axis], c.stopsAt, 0.05f);
-    EXPECT_GT(std::abs(start - c.stopsAt), 0.5f) << "the walk is long enough to show anything";
+    EXPECT_NEAR(furthest, stopsAt, 0.05f) << "the walk ends against the collider, not past it";
+    EXPECT_NEAR(t.position()[axis], stopsAt, 0.05f);
+    EXPECT_GT(std::abs(start - stopsAt), 0.5f) << "the walk is long enough to show anything";
 }
 
-// The room stands where its zone was, at x = -2.7, z = 0: its fence 2.6 either side in x and 1.8 in z (0.13
-// thick from the middle of the rails), a gate 0.82 either side of its middle at the front; the bed lies at
-// (1.3, 0.6) inside it with a radius of 0.75. The capsule's radius is 0.35.
-constexpr float kRoomX = -2.7f;
-INSTANTIATE_TEST_SUITE_P(
-    Main, WalkIntoTheRoom,
-    ::testing::Values(
-        WalkCase{"FromTheRightIntoTheRightSide", {2.0f, 0.5f}, {-1, 0}, 0, kRoomX + 2.6f + 0.13f + 0.35f},
-        WalkCase{"UpIntoTheFrontBesideTheGate", {kRoomX + 1.3f, -4.0f}, {0, 1}, 2, -1.8f - 0.13f - 0.35f},
-        WalkCase{"DownIntoTheBack", {kRoomX + 1.5f, 4.0f}, {0, -1}, 2, 1.8f + 0.13f + 0.35f},
-        WalkCase{"RightIntoTheLeftSide", {kRoomX - 4.0f, 0.5f}, {1, 0}, 0, kRoomX - 2.6f - 0.13f - 0.35f},
-        WalkCase{"InsideUpOntoTheBed", {kRoomX + 1.3f, -1.2f}, {0, 1}, 2, 0.6f - 0.75f - 0.35f}),
-    [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
+// Around the room and into it: the fence on each side (beside the gate at the front) and the bed inside.
+INSTANTIATE_TEST_SUITE_P(Main, WalkIntoTheRoom,
+                         ::testing::Values(WalkCase{"FromTheRightIntoTheRightSide", {4.7f, 0.5f}, {-1, 0}},
+                                           WalkCase{"UpIntoTheFrontBesideTheGate", {1.3f, -4.0f}, {0, 1}},
+                                           WalkCase{"DownIntoTheBack", {1.5f, 4.0f}, {0, -1}},
+                                           WalkCase{"RightIntoTheLeftSide", {-4.0f, 0.5f}, {1, 0}},
+                                           WalkCase{"InsideUpOntoTheBed", {0.9f, -1.2f}, {0, 1}}),
+                         [](const ::testing::TestParamInfo<WalkCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace cattery
