@@ -155,8 +155,9 @@ int Run(int argc, char** argv) {
     std::vector<TextAsset> text;
     std::vector<SoundAsset> sounds;
     const std::function<void()> groups[] = {
-        [&] { MakeCoats(coats); }, [&] { MakeFloors(floors); }, [&] { MakeLevelCards(cards); },
-        [&] { MakeUiSprites(sprites, text); }, [&] { MakeZoneSprites(zone); }, [&] { MakeSounds(sounds); }};
+        [&] { MakeCoats(coats); },      [&] { MakeFloors(floors); },
+        [&] { MakeLevelCards(cards); }, [&] { MakeUiSprites(sprites, text); },
+        [&] { MakeZoneSprites(zone); }, [&] { MakeSounds(sounds); }};
     ParallelFor(std::size(groups), [&](size_t i) { groups[i](); });
     std::vector<PngAsset> images;
     for (auto* group : {&coats, &floors, &cards, &sprites, &zone})
