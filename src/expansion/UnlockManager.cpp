@@ -46,6 +46,8 @@ void UnlockManager::Start() {
     } else {
         uiTrans = root;
         SceneObject* label = scene().Instantiate(*unlockuiPrefab, &root->transform());
+        // Under the rest of the interface: an open panel or the tip banner covers the price.
+        label->transform().SetSiblingIndex(0);
         unlockuiLabel = label;
         unlockUI = label->GetComponent<UnlockUI>();
         if (unlockUI)

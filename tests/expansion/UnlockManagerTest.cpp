@@ -40,7 +40,8 @@ constexpr const char* kScene = R"({
     { "name": "Main Camera", "tag": "MainCamera", "position": [0, 12, -10], "rotation": [50, 0, 0],
       "components": [ { "type": "Camera", "fieldOfView": 50 } ] },
     { "name": "UIRoot", "tag": "UIRoot2",
-      "components": [ { "type": "Canvas", "size": [720, 1280] }, { "type": "RectTransform" } ] },
+      "components": [ { "type": "Canvas", "size": [720, 1280] }, { "type": "RectTransform" } ],
+      "children": [ { "name": "Panel", "components": [ { "type": "RectTransform" }, { "type": "Image" } ] } ] },
     { "name": "Player", "tag": "Player", "position": [0, 0, -30],
       "components": [ { "type": "SphereCollider", "radius": 0.3, "center": [0, 0.5, 0] } ] },
     { "name": "Shop",
@@ -181,7 +182,7 @@ protected:
     std::vector<SceneObject*> Labels() const {
         std::vector<SceneObject*> out;
         for (Transform* t : Find("UIRoot")->transform().children())
-            out.push_back(&t->sceneObject());
+            if (t->sceneObject().GetComponent<UnlockUI>()) out.push_back(&t->sceneObject());
         return out;
     }
     SceneObject* Made(const char* name) const {
@@ -289,6 +290,8 @@ TEST_F(UnlockManagerTest, ARestartInTheMiddleShowsWhatIsLeftAndContinuesFromTher
     EXPECT_EQ(label->textMesh->text, "$40");
     EXPECT_FLOAT_EQ(label->fill->fillAmount, 0.6f);
     EXPECT_EQ(label->sceneObject().transform().parent(), &Find("UIRoot")->transform());
+    EXPECT_EQ(Find("UIRoot")->transform().children().front(), &label->transform())
+        << "drawn under the panels beside it";
 
     SaveManager::instance->UpdateMoney(100);
     PlacePlayerIn(*zone);
