@@ -32,6 +32,7 @@
 #include "customers/BedManager.h"
 #include "customers/CustomerManager.h"
 // [includes: expansion]
+#include "expansion/ConfettiBurst.h"
 #include "expansion/UnlockManager.h"
 #include "expansion/UnlockRoomManager.h"
 #include "expansion/UnlockUI.h"
@@ -74,6 +75,7 @@ void RegisterAllTypes() {
         TypeRegistry::Register<UnlockRoomManager>("UnlockRoomManager");
         TypeRegistry::Register<UnlockManager>("UnlockManager");
         TypeRegistry::Register<UnlockUI>("UnlockUI");
+        TypeRegistry::Register<ConfettiBurst>("ConfettiBurst");
         // [register: settings]
         // [register: ui]
         TypeRegistry::Register<Kelto::UI::OutLineKelto>("OutLineKelto");

@@ -45,9 +45,12 @@ public:
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
 
+    void OnDisable() override;
+
     // The amount of one full step: needVale / 解锁次数 in 32-bit floats, truncated, and at least 1.
     int64_t FullStep() const;
-    // The stored paid amount ("currBuildValue_" + savestr).
+    // The stored paid amount ("currBuildValue_" + savestr). Text that is not a decimal integer, or a
+    // count below 0, reads as 0 with a logged error.
     int64_t Paid() const;
 
     static void Describe(TypeInfo<UnlockManager>& t);
@@ -57,6 +60,17 @@ private:
     void UpdateGroundText();
     void ShakeCashAnim();
     void AddPaid(int64_t amount);
+    // Takes amount from the money and adds it to the paid amount.
+    void Charge(int64_t amount);
+    // The nominal step needVale / 解锁次数 in 32-bit floats (steps below 1 count as 1).
+    float NominalStep() const;
+    void PopIn(SceneObject& made);
+
+    std::string paidKey_;
+    // Colliders of the "Player" object inside the trigger: the player may have more than one.
+    int32_t playerInside_ = 0;
+    // Set once the zone has turned into its bed or room; it is gone at the end of that frame.
+    bool unlocked_ = false;
 };
 
 }  // namespace cattery

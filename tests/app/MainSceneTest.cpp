@@ -5,15 +5,28 @@
 #include "app/PlayerInput.h"
 #include "app/Registration.h"
 #include "app/Script.h"
+#include "core/GameManager.h"
+#include "core/SaveManager.h"
+#include "customers/BedManager.h"
+#include "customers/CustomerManager.h"
+#include "expansion/UnlockManager.h"
+#include "expansion/UnlockRoomManager.h"
+#include "expansion/UnlockUI.h"
 #include "pets/AIPet.h"
+#include "pets/Bed.h"
+#include "pets/PetRoom.h"
 #include "platform/app/Engine.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "player/PlayerController.h"
 
@@ -39,7 +52,7 @@ TEST(MainScene, LoadsAndBringsItsKittensToLife) {
         AIPet* pet = nullptr;
         float startYaw = 0.0f;
     };
-    Kitten kittens[] = {{"Shop/Pen/Pool/Kitten1"}, {"Shop/Pen/Pool/Kitten2"}};
+    Kitten kittens[] = {{"Shop/Decor/Rug/Kittens/Kitten1"}, {"Shop/Decor/Rug/Kittens/Kitten2"}};
     for (Kitten& k : kittens) {
         SceneObject* o = engine.scene().Find(k.path);
         ASSERT_NE(o, nullptr) << k.path;
@@ -104,6 +117,9 @@ TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone
         {"uns2", "int:0"},
         {"uns3", "int:0"},
         {"uns4", "int:0"},
+        // Every zone that has been created: the room zone, and the bed zone that hides until the first room.
+        {"currBuildValue_room1", "text:0"},
+        {"currBuildValue_bed1", "text:0"},
         // The player's authored pose.
         {"posx", "float:" + std::to_string(0.5f)},
         {"posz", "float:" + std::to_string(1.5f)},
@@ -128,6 +144,140 @@ TEST(MainScene, MoneyCounterShowsTheStoredMoneyBeforeTheFirstFrame) {
     SceneObject* label = engine.scene().Find("UIRoot/MoneyPanel/MoneyText");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetComponent<Text>()->text, "1.3K");
+}
+
+// Every unlock zone of the scene, hidden ones included, in scene order.
+void CollectZones(SceneObject& o, std::vector<UnlockManager*>& out) {
+    if (auto* z = o.GetComponent<UnlockManager>()) out.push_back(z);
+    for (Transform* c : o.transform().children())
+        CollectZones(c->sceneObject(), out);
+}
+std::vector<UnlockManager*> AllZones(const Scene& scene) {
+    std::vector<UnlockManager*> out;
+    for (SceneObject* root : scene.roots())
+        CollectZones(*root, out);
+    return out;
+}
+
+// A new player sees one zone, priced so that the first money pays it and the first bed after it; the bed
+// zone waits for the first room; the director reaches the bed list and the customer spawner.
+TEST(MainScene, FirstLoopStartsWithOneRoomZoneInViewAndItsLabelOnScreen) {
+    RegisterAllTypes();
+    auto store = PrefsStore::OpenMemory();
+    Engine engine(*store);
+    engine.LoadScene(MainScenePath());
+    engine.RunFrame(1.0f / 120.0f);
+    Scene& scene = engine.scene();
+
+    const std::vector<UnlockManager*> zones = AllZones(scene);
+    ASSERT_EQ(zones.size(), 2u);
+    const UnlockManager* room = zones[0]->isbed ? zones[1] : zones[0];
+    const UnlockManager* bed = zones[0]->isbed ? zones[0] : zones[1];
+    ASSERT_FALSE(room->isbed);
+    ASSERT_TRUE(bed->isbed);
+    for (const UnlockManager* z : zones) {
+        SCOPED_TRACE(z->sceneObject().Path());
+        const auto* trigger = z->GetComponent<BoxCollider>();
+        ASSERT_NE(trigger, nullptr);
+        EXPECT_TRUE(trigger->isTrigger);
+        EXPECT_NE(z->GetComponent<MeshFilter>(), nullptr) << "a patch shows where to stand";
+        EXPECT_TRUE(z->petroom && z->unlockuiPrefab && z->unlockEfx);
+    }
+    EXPECT_EQ(room->petroom, Resources::Load<Template>("Rooms/PetRoom"));
+    EXPECT_EQ(bed->petroom, Resources::Load<Template>("Beds/Bed"));
+    EXPECT_NE(room->savestr, bed->savestr);
+    EXPECT_LE(room->needVale, 200);
+    EXPECT_LE(bed->needVale, 200 - room->needVale) << "the first money pays the room and the first bed";
+    EXPECT_EQ(&bed->sceneObject(), GameManager::instance->unlockRoomManager->part0.get())
+        << "the first room reveals the bed zone";
+    EXPECT_TRUE(room->sceneObject().activeInHierarchy());
+    EXPECT_FALSE(bed->sceneObject().activeSelf());
+
+    ASSERT_TRUE(room->unlockuiLabel);
+    EXPECT_FALSE(bed->unlockuiLabel) << "a hidden zone has no label yet";
+    const auto* ui = room->unlockuiLabel->GetComponent<UnlockUI>();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->textMesh->text, "$100");
+    EXPECT_EQ(ui->fill->fillAmount, 0.0f);
+    EXPECT_EQ(room->unlockuiLabel->transform().parent(), &scene.FindWithTag("UIRoot2")->transform());
+    const UiRect r = room->unlockuiLabel->GetComponent<RectTransform>()->CanvasRect();
+    EXPECT_GE(r.min.x, 0.0f);
+    EXPECT_GE(r.min.y, 0.0f);
+    EXPECT_LE(r.max.x, 720.0f);
+    EXPECT_LE(r.max.y, 1280.0f) << "the label is on screen from the start";
+
+    EXPECT_EQ(GameManager::instance->bedManager.get(), scene.Find("BedManager")->GetComponent<BedManager>());
+    EXPECT_EQ(GameManager::instance->customerManager.get(),
+              scene.Find("CustomerManager")->GetComponent<CustomerManager>());
+    EXPECT_FALSE(GameManager::instance->customerManager->canSpawnCus);
+}
+
+// Standing in the room zone, then in the bed zone it reveals, from the first money; each run starts with the
+// player where the last one left it, and a third finds everything again.
+TEST(MainScene, TheFirstMoneyPaysTheRoomThenTheBedAndARestartKeepsBoth) {
+    RegisterAllTypes();
+    auto store = PrefsStore::OpenMemory();
+    auto run = [&](glm::vec2 at, float seconds, auto&& check) {
+        store->SetFloat("posx", at.x);
+        store->SetFloat("posz", at.y);
+        store->SetFloat("roty", 180.0f);
+        Engine engine(*store);
+        engine.LoadScene(MainScenePath());
+        for (int i = 0; i < int(seconds * 120.0f); ++i)
+            engine.RunFrame(1.0f / 120.0f);
+        check(engine.scene());
+    };
+    auto zoneAt = [](Scene& scene, const char* savestr) -> UnlockManager* {
+        for (UnlockManager* z : AllZones(scene))
+            if (z->savestr == savestr) return z;
+        return nullptr;
+    };
+    glm::vec2 roomZone, bedZone;
+    {
+        Engine engine(*store);
+        engine.LoadScene(MainScenePath());
+        const glm::vec3 r = zoneAt(engine.scene(), "room1")->transform().position();
+        const glm::vec3 b = zoneAt(engine.scene(), "bed1")->transform().position();
+        roomZone = {r.x, r.z};
+        bedZone = {b.x, b.z};
+    }
+    run(roomZone, 2.0f, [&](Scene& scene) {
+        EXPECT_EQ(zoneAt(scene, "room1"), nullptr);
+        const PetRoom* room = scene.FindObjectOfType<PetRoom>();
+        ASSERT_NE(room, nullptr);
+        EXPECT_EQ(room->savestr, "room1");
+        UnlockManager* bed = zoneAt(scene, "bed1");
+        ASSERT_NE(bed, nullptr);
+        EXPECT_TRUE(bed->sceneObject().activeInHierarchy()) << "revealed by the first room";
+        ASSERT_TRUE(bed->unlockuiLabel);
+        EXPECT_EQ(bed->unlockuiLabel->GetComponent<UnlockUI>()->textMesh->text, "$80");
+        EXPECT_EQ(SaveManager::instance->MyMoney(), 100);
+    });
+    run(bedZone, 2.0f, [&](Scene& scene) {
+        EXPECT_EQ(zoneAt(scene, "bed1"), nullptr);
+        const Bed* bed = scene.FindObjectOfType<Bed>();
+        ASSERT_NE(bed, nullptr);
+        EXPECT_EQ(bed->savestr, "bed1");
+        EXPECT_TRUE(GameManager::instance->customerManager->canSpawnCus);
+        EXPECT_EQ(SaveManager::instance->MyMoney(), 20);
+    });
+    run({2.0f, -3.0f}, 0.5f, [&](Scene& scene) {
+        EXPECT_NE(scene.FindObjectOfType<PetRoom>(), nullptr);
+        EXPECT_NE(scene.FindObjectOfType<Bed>(), nullptr);
+        EXPECT_EQ(zoneAt(scene, "room1"), nullptr);
+        EXPECT_EQ(zoneAt(scene, "bed1"), nullptr);
+        for (Transform* t : scene.FindWithTag("UIRoot2")->transform().children())
+            EXPECT_EQ(t->sceneObject().GetComponent<UnlockUI>() && t->sceneObject().activeSelf(), false)
+                << t->sceneObject().Path() << ": no zone is left to pay";
+        EXPECT_EQ(GameManager::instance->unlockcount, 1);
+        EXPECT_EQ(GameManager::instance->unlockcount2, 1);
+        EXPECT_TRUE(GameManager::instance->customerManager->canSpawnCus);
+        EXPECT_EQ(SaveManager::instance->MyMoney(), 20);
+    });
+    EXPECT_EQ(store->GetInt("un0"), 1);
+    EXPECT_EQ(store->GetInt("uns0"), 1);
+    EXPECT_EQ(store->GetString("currBuildValue_room1"), "100");
+    EXPECT_EQ(store->GetString("currBuildValue_bed1"), "80");
 }
 
 // Decor the player walks over (a rug, a door mat) rises no higher than this above the floor.
@@ -163,12 +313,16 @@ Footprint FootprintOf(const MeshFilter& f) {
     out.lowest = std::numeric_limits<float>::max();
     out.highest = std::numeric_limits<float>::lowest();
     const glm::mat4& m = f.transform().localToWorldMatrix();
-    for (const ModelPart& part : f.model->parts)
+    // Only what the filter draws: the whole model, or its one named part.
+    auto drawn = [&f](const ModelPart& part) { return f.part.empty() || part.name == f.part; };
+    for (const ModelPart& part : f.model->parts) {
+        if (!drawn(part)) continue;
         for (const ModelVertex& v : part.vertices) {
             const float y = glm::vec3(m * glm::vec4(v.position, 1.0f)).y;
             out.lowest = std::min(out.lowest, y);
             out.highest = std::max(out.highest, y);
         }
+    }
     const bool fill = out.walkable();
     const glm::mat3 normals = glm::inverseTranspose(glm::mat3(m));
     std::set<std::tuple<long, long, long>> seen;  // one point a centimetre
@@ -181,6 +335,7 @@ Footprint FootprintOf(const MeshFilter& f) {
         return std::max(1, int(std::ceil(glm::length(b - a) / 0.2f)));
     };
     for (const ModelPart& part : f.model->parts) {
+        if (!drawn(part)) continue;
         for (size_t i = 0; i + 2 < part.indices.size(); i += 3) {
             glm::vec3 c[3], smooth(0.0f);
             for (int k = 0; k < 3; ++k) {
@@ -234,8 +389,7 @@ protected:
 // Every model that stands on the floor is solid where the player would walk into it, unless it is
 // walkable decor, which nothing solid covers. Solid means a collider at the height of the player's body: the
 // capsule's round bottom slides up over anything lower than its radius.
-TEST_F(MainSceneDecor, ModelsOnTheFloorAreSolidOverTheirFootprintAndRugsStayWalkable) {
-    Scene& scene = engine->scene();
+void ExpectModelsOnTheFloorSolidOrWalkable(Scene& scene, int& standing, int& walkable) {
     SceneObject* player = scene.Find("Player");
     ASSERT_NE(player, nullptr);
     const auto* capsule = player->GetComponent<CapsuleCollider>();
@@ -246,7 +400,7 @@ TEST_F(MainSceneDecor, ModelsOnTheFloorAreSolidOverTheirFootprintAndRugsStayWalk
     player->SetActive(false);  // its own capsule is not in the way
     PhysicsWorld& world = PhysicsWorld::Of(scene);
 
-    int standing = 0, walkable = 0;
+    standing = walkable = 0;
     for (const MeshFilter* f : MeshFilter::All(scene)) {
         if (!f->model || f->sceneObject().GetComponentInParent<RigidBody>())
             continue;  // actors bring their own
@@ -269,68 +423,131 @@ TEST_F(MainSceneDecor, ModelsOnTheFloorAreSolidOverTheirFootprintAndRugsStayWalk
                                            : ": no solid collider where the model stands, at")
                             << examples << (wrong > 4 ? " ..." : "");
     }
-    EXPECT_GE(standing, 10) << "walls, shelves, plants, the counter, the pen and its cats";
-    EXPECT_GE(walkable, 2) << "the rug and the door mat";
+}
+
+TEST_F(MainSceneDecor, ModelsOnTheFloorAreSolidOverTheirFootprintAndRugsStayWalkable) {
+    int standing = 0, walkable = 0;
+    ExpectModelsOnTheFloorSolidOrWalkable(engine->scene(), standing, walkable);
+    EXPECT_GE(standing, 9) << "walls, shelves, plants and the counter";
+    EXPECT_GE(walkable, 3) << "the rug, the door mat and the room zone's patch";
+}
+
+// The first room and the first bed paid in an earlier run: both stand where their zones were.
+class MainScenePaid : public MainSceneDecor {
+protected:
+    void Prepare(PrefsStore& s) override {
+        s.SetString("currBuildValue_room1", "100");
+        s.SetString("currBuildValue_bed1", "80");
+    }
+};
+
+TEST_F(MainScenePaid, TheRoomAndTheBedAreSolidToo) {
+    int standing = 0, walkable = 0;
+    ExpectModelsOnTheFloorSolidOrWalkable(engine->scene(), standing, walkable);
+    EXPECT_GE(standing, 12)
+        << "walls, shelves, plants, the counter, the room, the bed and the plant beside it";
+    EXPECT_GE(walkable, 2) << "the rug and the door mat; the zones are gone";
 }
 
 struct WalkCase {
     const char* name;
-    glm::vec2 start;  // x, z on the floor
+    glm::vec2 start;  // x, z on the floor, from the room's centre
     glm::vec2 stick;
-    int axis;       // 0: x, 2: z
-    float stopsAt;  // where the player's centre comes to rest: the collider's face plus the capsule radius
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class WalkIntoThePen : public MainSceneDecor, public ::testing::WithParamInterface<WalkCase> {
+// Where a capsule of `radius` walking from `start` along `axis` (0: x, 2: z) the `way` it faces comes to rest
+// against the solid boxes of `root`'s subtree that reach above `climbs`: the face ahead, or, for a box beside
+// the line, its edge. Boxes must stand square to the axes; NaN when nothing is in the way.
+void NearestStop(const SceneObject& o, glm::vec3 start, int axis, float way, float radius, float climbs,
+                 float& stop) {
+    std::vector<BoxCollider*> boxes;
+    o.GetComponents<BoxCollider>(boxes);
+    const int side = axis == 0 ? 2 : 0;
+    for (const BoxCollider* b : boxes) {
+        if (b->isTrigger || !b->isActiveAndEnabled()) continue;
+        const Transform& t = b->transform();
+        const float yaw = std::remainder(t.eulerAngles().y, 90.0f);
+        ASSERT_NEAR(yaw, 0.0f, 0.01f) << b->sceneObject().Path() << " is turned";
+        glm::vec3 lo = t.TransformPoint(b->center - b->size * 0.5f);
+        glm::vec3 hi = t.TransformPoint(b->center + b->size * 0.5f);
+        std::tie(lo, hi) = std::pair(glm::min(lo, hi), glm::max(lo, hi));
+        if (hi.y <= climbs) continue;
+        const float near = way > 0 ? lo[axis] : hi[axis];
+        if ((near - start[axis]) * way <= 0.0f) continue;  // behind or around the start
+        const float off = std::max({lo[side] - start[side], start[side] - hi[side], 0.0f});
+        if (off >= radius) continue;
+        const float at = near - way * std::sqrt(radius * radius - off * off);
+        if (std::isnan(stop) || (at - stop) * way < 0.0f) stop = at;
+    }
+    for (const Transform* c : o.transform().children())
+        NearestStop(c->sceneObject(), start, axis, way, radius, climbs, stop);
+}
+
+class WalkIntoTheRoom : public MainSceneDecor, public ::testing::WithParamInterface<WalkCase> {
 protected:
-    // The saved pose puts the player where the walk starts.
+    // The room was paid in an earlier run and stands where its zone is; the saved pose puts the player where
+    // the walk starts.
     void Prepare(PrefsStore& s) override {
-        s.SetFloat("posx", GetParam().start.x);
-        s.SetFloat("posz", GetParam().start.y);
+        s.SetString("currBuildValue_room1", "100");
+        s.SetFloat("posx", kRoomAt.x + GetParam().start.x);
+        s.SetFloat("posz", kRoomAt.y + GetParam().start.y);
         s.SetFloat("roty", 0.0f);
     }
+    static constexpr glm::vec2 kRoomAt{-2.7f, 0.0f};
 };
 
-// Two seconds of full stick straight at the pen, scripted as the sim command's --script would feed it.
-TEST_P(WalkIntoThePen, StopsAtTheFenceOrTheBed) {
+// Two seconds of full stick straight at the room, scripted as the sim command's --script would feed it.
+TEST_P(WalkIntoTheRoom, StopsAtTheFenceOrTheBed) {
     const WalkCase& c = GetParam();
+    const PetRoom* room = engine->scene().FindObjectOfType<PetRoom>();
+    ASSERT_NE(room, nullptr);
+    ASSERT_NEAR(
+        glm::distance(glm::vec2(room->transform().position().x, room->transform().position().z), kRoomAt),
+        0.0f, 1e-4f)
+        << "the room stands where its zone was";
     const std::string script = fmt::format(
         "{{\"at\": 0.1, \"stick\": [{}, {}]}}\n{{\"at\": 2.1, \"release\": true}}\n", c.stick.x, c.stick.y);
     ScriptPlayer events(ParseScript(script, "walk.jsonl"));
     PlayerInputFor<PlayerController> input;
     ASSERT_TRUE(PlayerController::instance);
     const Transform& t = PlayerController::instance->transform();
-    const float start = t.position()[c.axis];
-    const float way = c.stopsAt > start ? 1.0f : -1.0f;
+    const auto* capsule = t.sceneObject().GetComponent<CapsuleCollider>();
+    ASSERT_NE(capsule, nullptr);
+    const int axis = c.stick.x != 0.0f ? 0 : 2;
+    const float way = c.stick.x + c.stick.y > 0.0f ? 1.0f : -1.0f;
+    float stopsAt = std::numeric_limits<float>::quiet_NaN();
+    NearestStop(*engine->scene().Find("Shop"), t.position(), axis, way, capsule->radius, capsule->radius,
+                stopsAt);
+    NearestStop(room->sceneObject(), t.position(), axis, way, capsule->radius, capsule->radius, stopsAt);
+    ASSERT_FALSE(std::isnan(stopsAt)) << "something solid is in the way";
+
+    const float start = t.position()[axis];
     float furthest = start;
     constexpr float dt = 1.0f / 120.0f;
     for (int i = 0; i < 120 * 3; ++i) {
         events.Deliver(Time::frameTime() + dt, input);
         engine->RunFrame(dt);
-        furthest =
-            way > 0 ? std::max(furthest, t.position()[c.axis]) : std::min(furthest, t.position()[c.axis]);
+        furthest = way > 0 ? std::max(furthest, t.position()[axis]) : std::min(furthest, t.position()[axis]);
     }
-    EXPECT_NEAR(furthest, c.stopsAt, 0.05f) << "the walk ends against the collider, not past it";
-    EXPECT_NEAR(t.position()[c.axis], c.stopsAt, 0.05f);
-    EXPECT_GT(std::abs(start - c.stopsAt), 0.5f) << "the walk is long enough to show anything";
+    EXPECT_NEAR(furthest, stopsAt, 0.05f) << "the walk ends against the collider, not past it";
+    EXPECT_NEAR(t.position()[axis], stopsAt, 0.05f);
+    EXPECT_GT(std::abs(start - stopsAt), 0.5f) << "the walk is long enough to show anything";
 }
 
-// The pen stands at x = -4 with its fence 2.6 either side in x and 1.8 in z (0.13 thick from the middle of
-// the rails), a gate 0.82 either side of its middle at the front; the bed lies at (1.3, 0.6) inside it with a
-// radius of 0.75. The capsule's radius is 0.35.
-INSTANTIATE_TEST_SUITE_P(
-    Main, WalkIntoThePen,
-    ::testing::Values(
-        WalkCase{"FromTheStartLeftIntoTheRightSide", {0.5f, 1.5f}, {-1, 0}, 0, -4 + 2.6f + 0.13f + 0.35f},
-        WalkCase{"UpIntoTheFrontBesideTheGate", {-2.7f, -4.0f}, {0, 1}, 2, -1.8f - 0.13f - 0.35f},
-        WalkCase{"DownIntoTheBack", {-5.0f, 4.0f}, {0, -1}, 2, 1.8f + 0.13f + 0.35f},
-        WalkCase{"RightIntoTheLeftSide", {-8.0f, 0.5f}, {1, 0}, 0, -4 - 2.6f - 0.13f - 0.35f},
-        WalkCase{"InsideUpOntoTheBed", {-2.7f, -1.2f}, {0, 1}, 2, 0.6f - 0.75f - 0.35f}),
-    [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
+// Around the room and into it: the fence on each side (beside the gate at the front) and the bed inside.
+INSTANTIATE_TEST_SUITE_P(Main, WalkIntoTheRoom,
+                         ::testing::Values(WalkCase{"FromTheRightIntoTheRightSide", {4.7f, 0.5f}, {-1, 0}},
+                                           WalkCase{"UpIntoTheFrontBesideTheGate", {1.3f, -4.0f}, {0, 1}},
+                                           WalkCase{"DownIntoTheBack", {1.5f, 4.0f}, {0, -1}},
+                                           WalkCase{"RightIntoTheLeftSide", {-4.0f, 0.5f}, {1, 0}},
+                                           WalkCase{"InsideUpOntoTheBed", {0.9f, -1.2f}, {0, 1}}),
+                         [](const ::testing::TestParamInfo<WalkCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace cattery

@@ -60,8 +60,9 @@ std::vector<ImageCase> ExpectedImages() {
     c.push_back({"GroundTex/tex1", 512, 512});
     for (int level = 0; level <= 5; ++level)
         c.push_back({"LevelBack/" + std::to_string(level), 256, 320});
-    for (const char* ui : {"UI/panel", "UI/button", "UI/tip_banner", "UI/cash", "UI/banknote", "UI/star",
-                           "UI/star_empty", "UI/ring", "UI/joystick_base", "UI/joystick_knob"})
+    for (const char* ui :
+         {"UI/panel", "UI/button", "UI/tip_banner", "UI/cash", "UI/banknote", "UI/star", "UI/star_empty",
+          "UI/ring", "UI/joystick_base", "UI/joystick_knob", "UI/unlock_badge", "UI/unlock_ring"})
         c.push_back({ui, 0, 0});
     return c;
 }
@@ -205,6 +206,8 @@ TEST(GeneratedAssets, SpritesHaveShapeAndTintableOnesAreNeutral) {
     for (const SpriteCase c : {SpriteCase{"UI/panel", true},
                                {"UI/button", true},
                                {"UI/ring", true},
+                               {"UI/unlock_ring", true},
+                               {"UI/unlock_badge", false},
                                {"UI/joystick_base", true},
                                {"UI/tip_banner", false},
                                {"UI/cash", false},

@@ -208,6 +208,14 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(cur);
 }
 
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), this));
+    index = std::clamp(index, 0, static_cast<int>(sib.size()));
+    sib.insert(sib.begin() + index, this);
+}
+
 bool Transform::IsChildOf(const Transform& other) const {
     for (const Transform* p = this; p; p = p->parent_)
         if (p == &other) return true;

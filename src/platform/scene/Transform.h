@@ -30,6 +30,9 @@ public:
     const std::vector<Transform*>& children() const { return children_; }
     // A child path such as "spots/0"; nullptr when any step is missing.
     Transform* Find(std::string_view path) const;
+    // Moves this transform to `index` among its parent's children (clamped): interface elements draw in
+    // that order, so 0 puts it under its siblings. Nothing happens without a parent.
+    void SetSiblingIndex(int index);
     bool IsChildOf(const Transform& other) const;
     Transform& root();
 
