@@ -32,6 +32,7 @@ void MakeCoats(std::vector<PngAsset>& out);
 void MakeFloors(std::vector<PngAsset>& out);
 void MakeLevelCards(std::vector<PngAsset>& out);
 void MakeUiSprites(std::vector<PngAsset>& out, std::vector<TextAsset>& text);
+void MakePanelSprites(std::vector<PngAsset>& out, std::vector<TextAsset>& text);
 void MakeSounds(std::vector<SoundAsset>& out);
 
 void WriteWav(const std::string& file, const std::vector<float>& samples);

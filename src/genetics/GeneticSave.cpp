@@ -79,6 +79,7 @@ void GeneticSave::Describe(TypeInfo<GeneticSave>& t) {
 
 void GeneticSave::Awake() {
     if (catalogue) SetCatalogue(*catalogue);
+    BindButtons();
     if (所有猫咪名字.size() < 所有猫咪基因.size() || 猫咪星级.size() < 所有猫咪基因.size())
         Log::Error("{}: GeneticSave catalogue has {} gene codes but {} names and {} star levels",
                    sceneObject().Path(), 所有猫咪基因.size(), 所有猫咪名字.size(), 猫咪星级.size());

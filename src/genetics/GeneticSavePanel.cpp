@@ -12,6 +12,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/Button.h"
 #include "settings/MultiHaptic.h"
 
 namespace cattery {
@@ -30,6 +31,17 @@ std::shared_ptr<Texture> Coat(std::string_view code) {
 }
 
 }  // namespace
+
+void GeneticSave::BindButtons() {
+    for (size_t i = 0; i < closeBtns.size(); ++i) {
+        Button* b = closeBtns[i] ? closeBtns[i]->GetComponent<Button>() : nullptr;
+        if (b && b->onClick.size() == 0)
+            b->onClick.AddListener(this, &GeneticSave::CloseBtn, int32_t(i), "CloseBtn");
+    }
+    Button* confirm = selectBtn ? selectBtn->GetComponent<Button>() : nullptr;
+    if (confirm && confirm->onClick.size() == 0)
+        confirm->onClick.AddListener(this, &GeneticSave::OnClickSelect, "OnClickSelect");
+}
 
 void GeneticSave::Start() {
     gameManager = GameManager::instance;

@@ -19,6 +19,7 @@ std::shared_ptr<RenderTexture> SetUp(RenderCamCell& cell, const std::string& pat
         Log::Error("{}: no render target \"{}\" for this portrait camera", cell.sceneObject().Path(), path);
     if (cell.cam) cell.cam->targetTexture = target;
     if (cell.skinnedMesh) cell.skinnedMesh->material().mainTexture = std::move(coat);
+    if (cell.anim) cell.anim->SetBool("turn", true);
     return target;
 }
 
@@ -36,7 +37,9 @@ void RenderCamCell::InitShow(std::shared_ptr<Texture> catsp, GeneticSave* geneti
 }
 
 void RenderCamCell::Describe(TypeInfo<RenderCamCell>& t) {
-    t.Field("cam", &RenderCamCell::cam).Field("skinnedMesh", &RenderCamCell::skinnedMesh);
+    t.Field("cam", &RenderCamCell::cam)
+        .Field("skinnedMesh", &RenderCamCell::skinnedMesh)
+        .Field("anim", &RenderCamCell::anim);
 }
 
 }  // namespace cattery
