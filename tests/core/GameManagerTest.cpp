@@ -182,11 +182,13 @@ TEST_F(GameManagerTest, ClearCamDestroysThePortraitCellCameras) {
     RenderCam* cams = scene->CreateObject("RenderCam")->AddComponent<RenderCam>();
     SceneObject* cell = scene->CreateObject("Cell");
     cams->rendercamList.emplace_back(cell);
+    // Taken while the object lives: after the frame the pointer is freed.
+    const Ref<SceneObject> cellRef(cell);
     d.game->renderCam = cams;
     d.game->ClearCam();
     Frame();
     EXPECT_TRUE(cams->rendercamList.empty());
-    EXPECT_FALSE(Ref<SceneObject>(cell)) << "the cell camera is destroyed";
+    EXPECT_FALSE(cellRef) << "the cell camera is destroyed";
 }
 
 }  // namespace
