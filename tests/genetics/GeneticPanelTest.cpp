@@ -3,6 +3,8 @@
 #include "genetics/GeneticPanelFixture.h"
 
 #include "platform/core/Log.h"
+#include "platform/ui/CanvasPointer.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
 
 namespace cattery {
@@ -243,6 +245,29 @@ TEST_F(GeneticPanelTest, ChoosingShowsTheRoomsParentModelsAndLeavingHidesThemAga
     EXPECT_FALSE(room->petpos2->activeSelf());
     panel->HidePanel();  // the player walked out with one slot filled
     EXPECT_FALSE(room->petpos1->activeSelf());
+}
+
+TEST_F(GeneticPanelTest, TapsOnACellAndOnAFilledSlotsCloseButtonReachTheirButtons) {
+    Load();
+    panel->ShowPanel(room, 1);
+    Frame();  // laid out
+    CanvasPointer pointer(scene);
+    const glm::vec2 window{720, 1280};  // canvas units are window pixels, but window rows run down
+    auto tap = [&](const SceneObject& o) {
+        const glm::vec2 c = o.GetComponent<RectTransform>()->CanvasRect().center();
+        const glm::vec2 at{c.x, window.y - c.y};
+        const bool taken = pointer.Press(1, at, window);
+        pointer.Release(1, at, window);
+        return taken;
+    };
+    // The cell's name label lies over its centre: the tap still reaches the cell's button.
+    EXPECT_TRUE(tap(Cell(2)->textName->sceneObject()));
+    EXPECT_EQ(panel->panelFillCount, 1);
+    EXPECT_EQ(panel->选中雄性基因, "2");
+    EXPECT_TRUE(tap(*panel->closeBtns[0]));
+    EXPECT_EQ(panel->panelFillCount, 0);
+    EXPECT_FALSE(Shown(panel->closeBtns[0]));
+    EXPECT_FALSE(tap(*panel->closeBtns[0])) << "a hidden close button takes no tap";
 }
 
 }  // namespace
