@@ -3,6 +3,8 @@
 //   BM_FloorScene/N     whole frames at 720 x 1280, finished, the scene drawn at N % of that on each axis
 //                       (goal: 120 fps or more; the "fps" counter)
 //   BM_FirstFrame       video start, window, GL context, scene load, first frame drawn (goal: 500 ms)
+//   BM_GeneticPanel/N   whole frames as BM_FloorScene/100 with the genetics panel closed (0) or open with
+//                       its 12 live portraits (1) (goal: open at most 1.3 x the closed frame)
 // Run on two cores as `LP_NUM_THREADS=2 taskset -c 0,1 build/release/bench/bench_render`.
 // The software driver shades vertices and sets up triangles on the thread that submits, and
 // BM_SubmitFrame counts that. With `mesa_glthread=true` the driver does that work on a thread of its own
@@ -17,12 +19,14 @@
 
 #include "app/CommandLine.h"
 #include "app/Registration.h"
+#include "genetics/GeneticSave.h"
 #include "platform/app/Engine.h"
 #include "platform/app/GlWindow.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
 
 namespace cattery {
 namespace {
@@ -108,6 +112,30 @@ void BM_FloorScene(benchmark::State& state) {
 // The argument is the render scale in percent: the scene's resolution on each axis, the interface always
 // at the full 720 x 1280.
 BENCHMARK(BM_FloorScene)->Arg(100)->Arg(75)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GeneticPanel(benchmark::State& state) {
+    Fixture f;
+    if (!f.Open(state)) return;
+    GeneticSave* panel = nullptr;
+    if (SceneObject* o = f.engine->scene().Find("GeneticSave")) panel = o->GetComponent<GeneticSave>();
+    if (!panel) {
+        state.SkipWithError("the scene has no GeneticSave object");
+        return;
+    }
+    if (state.range(0)) panel->ShowPanel(nullptr, 1);
+    f.engine->RunFrame(1.0f / 120.0f);
+    f.renderer->DrawFrame();
+    glFinish();
+    for (auto _ : state) {
+        f.engine->RunFrame(1.0f / 120.0f);
+        f.renderer->DrawFrame();
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = f.renderer->stats().drawCalls;
+    state.counters["cells"] = double(panel->allCell.size());
+}
+BENCHMARK(BM_GeneticPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FirstFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

@@ -151,16 +151,21 @@ int Run(int argc, char** argv) {
     const std::filesystem::path outDir = argv[1];
 
     // The groups are independent; drawing them side by side keeps debug builds quick.
-    std::vector<PngAsset> coats, floors, cards, sprites, zone;
-    std::vector<TextAsset> text;
+    std::vector<PngAsset> coats, floors, cards, sprites, zone, panel;
+    std::vector<TextAsset> text, panelText;
     std::vector<SoundAsset> sounds;
-    const std::function<void()> groups[] = {
-        [&] { MakeCoats(coats); },      [&] { MakeFloors(floors); },
-        [&] { MakeLevelCards(cards); }, [&] { MakeUiSprites(sprites, text); },
-        [&] { MakeZoneSprites(zone); }, [&] { MakeSounds(sounds); }};
+    const std::function<void()> groups[] = {[&] { MakeCoats(coats); },
+                                            [&] { MakeFloors(floors); },
+                                            [&] { MakeLevelCards(cards); },
+                                            [&] { MakeUiSprites(sprites, text); },
+                                            [&] { MakeZoneSprites(zone); },
+                                            [&] { MakeSounds(sounds); },
+                                            [&] { MakePanelSprites(panel, panelText); }};
     ParallelFor(std::size(groups), [&](size_t i) { groups[i](); });
     std::vector<PngAsset> images;
-    for (auto* group : {&coats, &floors, &cards, &sprites, &zone})
+    for (TextAsset& t : panelText)
+        text.push_back(std::move(t));
+    for (auto* group : {&coats, &floors, &cards, &sprites, &zone, &panel})
         for (PngAsset& p : *group)
             images.push_back(std::move(p));
 

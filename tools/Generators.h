@@ -33,6 +33,7 @@ void MakeFloors(std::vector<PngAsset>& out);
 void MakeLevelCards(std::vector<PngAsset>& out);
 void MakeUiSprites(std::vector<PngAsset>& out, std::vector<TextAsset>& text);
 void MakeZoneSprites(std::vector<PngAsset>& out);
+void MakePanelSprites(std::vector<PngAsset>& out, std::vector<TextAsset>& text);
 void MakeSounds(std::vector<SoundAsset>& out);
 
 void WriteWav(const std::string& file, const std::vector<float>& samples);

@@ -72,14 +72,20 @@ void GeneticSave::Describe(TypeInfo<GeneticSave>& t) {
         .Field("选中雌性基因", &GeneticSave::选中雌性基因)
         .Field("选中雄性基因", &GeneticSave::选中雄性基因)
         .Field("babyDNA", &GeneticSave::babyDNA);
-    t.Method("OnClickSelect", &GeneticSave::OnClickSelect);
+    t.Method("OnClickSelect", &GeneticSave::OnClickSelect)
+        .Method("CloseBtn", &GeneticSave::CloseBtn)
+        .Method("HidePanel", &GeneticSave::HidePanel);
 }
 
 void GeneticSave::Awake() {
     if (catalogue) SetCatalogue(*catalogue);
+    BindButtons();
     if (所有猫咪名字.size() < 所有猫咪基因.size() || 猫咪星级.size() < 所有猫咪基因.size())
         Log::Error("{}: GeneticSave catalogue has {} gene codes but {} names and {} star levels",
                    sceneObject().Path(), 所有猫咪基因.size(), 所有猫咪名字.size(), 猫咪星级.size());
+    if (closeBtns.size() < rawImages.size() || parentsNameText.size() < rawImages.size())
+        Log::Error("{}: GeneticSave has {} parent portraits but {} close buttons and {} name labels",
+                   sceneObject().Path(), rawImages.size(), closeBtns.size(), parentsNameText.size());
 }
 
 void GeneticSave::SetCatalogue(const GeneCatalogue& c) {

@@ -81,6 +81,9 @@ public:
     void SetCatalogue(const GeneCatalogue& c);
 
 private:
+    // The panel is a template of its own, whose buttons cannot name this object: close button i calls
+    // CloseBtn(i) and selectBtn OnClickSelect, unless the data bound calls of its own.
+    void BindButtons();
     void CreateSave_CAT();
     void SetAnim(bool up);
     void MixANDShow();

@@ -9,6 +9,8 @@
 //   spin    turns about the local axis at amplitude * frequency degrees a second; once the parameter
 //           goes false it finishes its turn and stops at rest
 //   squash  stretches along the axis by 1 + wave and shrinks across it by 1 - wave / 2 (wave as a fraction)
+//   slide   moves an interface element (a part with a RectTransform) along the axis's x and y by wave
+//           canvas units
 // A held pose is a clip with frequency 0 and phase 0.25 (the wave stays at +amplitude).
 // The Animator copies these values when it collects its clips (Start, RefreshClips).
 #include <glm/glm.hpp>

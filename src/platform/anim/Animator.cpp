@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Time.h"
+#include "platform/ui/RectTransform.h"
 
 namespace cattery {
 
@@ -39,6 +40,7 @@ void Animator::RestoreParts() {
         p.transform->SetLocalPosition(p.restPosition);
         p.transform->SetLocalRotation(p.restRotation);
         p.transform->SetLocalScale(p.restScale);
+        if (p.rect) p.rect->anchoredPosition = p.restAnchored;
         p.posed = false;
     }
 }
@@ -65,9 +67,12 @@ void Animator::RefreshClips() {
             c.kind = Kind::Spin;
         else if (a.kind == "squash")
             c.kind = Kind::Squash;
+        else if (a.kind == "slide")
+            c.kind = Kind::Slide;
         else {
-            Log::Error("Animator on \"{}\": clip {} has unknown kind \"{}\" (bob, hop, swing, spin, squash)",
-                       where, i, a.kind);
+            Log::Error(
+                "Animator on \"{}\": clip {} has unknown kind \"{}\" (bob, hop, swing, spin, squash, slide)",
+                where, i, a.kind);
             continue;
         }
         if (a.parameter.empty()) {
@@ -84,7 +89,12 @@ void Animator::RefreshClips() {
                        where, i, a.parameter);
             continue;
         }
-        const float len = glm::length(a.axis);
+        if (c.kind == Kind::Slide && !part->sceneObject().GetComponent<RectTransform>()) {
+            Log::Error("Animator on \"{}\": clip {} (\"{}\") slides a part without a RectTransform", where, i,
+                       a.parameter);
+            continue;
+        }
+        const float len = c.kind == Kind::Slide ? glm::length(glm::vec2(a.axis)) : glm::length(a.axis);
         if (!(len > 1e-6f) || !std::isfinite(a.amplitude) || !std::isfinite(a.frequency) ||
             !std::isfinite(a.phase)) {
             Log::Error("Animator on \"{}\": clip {} (\"{}\") needs a non-zero axis and finite numbers", where,
@@ -92,7 +102,7 @@ void Animator::RefreshClips() {
             continue;
         }
         c.parameter = a.parameter;
-        c.axis = a.axis / len;
+        c.axis = c.kind == Kind::Slide ? glm::vec3(glm::vec2(a.axis) / len, 0.0f) : a.axis / len;
         c.amplitude = a.amplitude;
         c.frequency = a.frequency;
         c.phase = a.phase;
@@ -106,6 +116,8 @@ void Animator::RefreshClips() {
             p.restPosition = part->localPosition();
             p.restRotation = part->localRotation();
             p.restScale = part->localScale();
+            p.rect = part->sceneObject().GetComponent<RectTransform>();
+            if (p.rect) p.restAnchored = p.rect->anchoredPosition;
             parts_.push_back(p);
         }
         c.part = index;
@@ -139,6 +151,7 @@ void Animator::LateUpdate() {
         p.offset = glm::vec3(0.0f);
         p.turn = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
         p.stretch = glm::vec3(1.0f);
+        p.slide = glm::vec2(0.0f);
         p.active = false;
     }
     for (Clip& c : clips_) {
@@ -178,6 +191,9 @@ void Animator::LateUpdate() {
                 p.stretch *= glm::vec3(1.0f) + along * wave - (glm::vec3(1.0f) - along) * (0.5f * wave);
                 break;
             }
+            case Kind::Slide:
+                p.slide += glm::vec2(c.axis) * wave;
+                break;
             case Kind::Spin:
                 break;
         }
@@ -188,6 +204,7 @@ void Animator::LateUpdate() {
         p.transform->SetLocalPosition(p.restPosition + p.offset);
         p.transform->SetLocalRotation(p.restRotation * p.turn);
         p.transform->SetLocalScale(p.restScale * p.stretch);
+        if (p.rect) p.rect->anchoredPosition = p.restAnchored + p.slide;
         p.posed = p.active;
     }
 }

@@ -19,6 +19,8 @@
 
 namespace cattery {
 
+class RectTransform;
+
 class Animator : public Component {
 public:
     // Playback speed of every clip; 1 is authored speed, 0 freezes the pose.
@@ -48,12 +50,16 @@ public:
     static void Describe(TypeInfo<Animator>& t);
 
 private:
-    enum class Kind : uint8_t { Bob, Hop, Swing, Spin, Squash };
+    enum class Kind : uint8_t { Bob, Hop, Swing, Spin, Squash, Slide };
     struct Part {
         Ref<Transform> transform;
         glm::vec3 restPosition{0.0f};
         glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
         glm::vec3 restScale{1.0f};
+        // Interface parts (slide clips) move by their layout, not their transform.
+        Ref<RectTransform> rect;
+        glm::vec2 restAnchored{0.0f};
+        glm::vec2 slide{0.0f};
         bool posed = false;
         // This frame's sum of the running clips.
         glm::vec3 offset{0.0f};

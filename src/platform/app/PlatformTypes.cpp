@@ -20,6 +20,7 @@
 #include "platform/scene/TypeRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"
@@ -37,7 +38,8 @@ void RegisterPlatformTypes() {
         RegisterAudioClipLoader();
         RegisterModelLoader();
         RegisterMeshLoader();
-        RegisterRenderTargets();
+        // Small: a portrait is a few hundred canvas units wide, and software GL pays for every pixel.
+        RegisterRenderTargets(64, 160);
 
         TypeRegistry::Register<AudioSource>("AudioSource");
 
@@ -56,6 +58,7 @@ void RegisterPlatformTypes() {
         TypeRegistry::Register<Shadow>("Shadow");
         TypeRegistry::Register<RectMask>("RectMask");
         TypeRegistry::Register<ScrollRect>("ScrollRect");
+        TypeRegistry::Register<GridLayout>("GridLayout");
 
         TypeRegistry::Register<RigidBody>("RigidBody");
         TypeRegistry::Register<BoxCollider>("BoxCollider");

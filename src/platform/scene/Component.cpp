@@ -67,6 +67,11 @@ bool Component::Invoke(const std::string& methodName, float seconds) {
                    methodName);
         return false;
     }
+    if (!m->call) {
+        Log::Error("Invoke: method \"{}\" of {} takes an argument; a delayed call cannot pass one",
+                   methodName, type_->name);
+        return false;
+    }
     ScheduleInvoke(m->key, m->call, seconds, -1.0);
     return true;
 }

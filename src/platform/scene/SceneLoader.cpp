@@ -190,7 +190,7 @@ const char* Expected(FieldKind k) {
         case FieldKind::Resource:
             return "{ \"resource\": \"path\" } or null";
         case FieldKind::Event:
-            return "a list of { \"ref\": ..., \"component\": ..., \"method\": ... }";
+            return "a list of { \"ref\": ..., \"component\": ..., \"method\": ... [, \"int\": n] }";
         case FieldKind::List:
             return "a list";
     }
@@ -859,7 +859,20 @@ private:
                     break;
                 }
             if (!c) Fail(w, fmt::format("object \"{}\" has no \"{}\" component", target->Path(), typeName));
-            ev.calls.push_back({Ref<Component>(c), m->key, m->call, m->name});
+            const auto arg = e.find("int");
+            if (m->callInt && arg == e.end())
+                Fail(w, fmt::format("method \"{}\" of \"{}\" takes an int: give it as \"int\"", method,
+                                    typeName));
+            if (!m->callInt && arg != e.end())
+                Fail(w, fmt::format("method \"{}\" of \"{}\" takes no argument, but \"int\" is given", method,
+                                    typeName));
+            EventCall call{Ref<Component>(c), m->key, m->call, m->name, m->callInt, 0};
+            if (arg != e.end()) {
+                Where at = w;
+                at.suffix += ".int";
+                call.arg = static_cast<int32_t>(Integer(*arg, INT32_MIN, INT32_MAX, at, "int"));
+            }
+            ev.calls.push_back(std::move(call));
         }
     }
 
@@ -1002,17 +1015,18 @@ private:
                 if (!v.is_array()) WrongKind(ops, v, w);
                 for (size_t i = 0; i < v.size(); ++i) {
                     const Json& e = v[i];
-                    const bool ok = e.is_object() && e.size() == 3 && e.contains("ref") &&
+                    const bool withInt = e.is_object() && e.contains("int");
+                    const bool ok = e.is_object() && e.size() == (withInt ? 4u : 3u) && e.contains("ref") &&
                                     e["ref"].is_string() && e.contains("component") &&
                                     e["component"].is_string() && e.contains("method") &&
-                                    e["method"].is_string();
+                                    e["method"].is_string() && (!withInt || e["int"].is_number());
                     if (!ok) {
                         Where at = w;
                         at.suffix += fmt::format("[{}]", i);
-                        Fail(at,
-                             fmt::format(
-                                 "expected {{ \"ref\": ..., \"component\": ..., \"method\": ... }}, got {}",
-                                 Brief(e)));
+                        Fail(at, fmt::format(
+                                     "expected {{ \"ref\": ..., \"component\": ..., \"method\": ... }} (and "
+                                     "\"int\": n for a method taking one), got {}",
+                                     Brief(e)));
                     }
                 }
                 refs_.push_back({&ops, slot, &v, w});

@@ -86,10 +86,12 @@ struct FieldInfo {
     void* Address(Component* c) const { return address(c, *this); }
 };
 
+// A registered method takes no argument (call) or one int (callInt); exactly one of the two is set.
 struct MethodInfo {
     std::string name;
     MethodKey key;
     MethodKey::Trampoline call = nullptr;
+    MethodKey::IntTrampoline callInt = nullptr;
 };
 
 class TypeInfoBase {
@@ -301,7 +303,12 @@ public:
         return *this;
     }
     TypeInfo& Method(std::string methodName, void (T::*m)()) {
-        methods.push_back({std::move(methodName), MethodKey::Of(m), &MethodKey::Call<T>});
+        methods.push_back({std::move(methodName), MethodKey::Of(m), &MethodKey::Call<T>, nullptr});
+        return *this;
+    }
+    // Bound by scene data with its argument: { "ref": ..., "component": ..., "method": ..., "int": 0 }.
+    TypeInfo& Method(std::string methodName, void (T::*m)(int32_t)) {
+        methods.push_back({std::move(methodName), MethodKey::Of(m), nullptr, &MethodKey::CallInt<T>});
         return *this;
     }
     // Inherits the described fields and methods of a registered base.

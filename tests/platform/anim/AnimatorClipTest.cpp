@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
+#include "platform/ui/RectTransform.h"
 #include "support/TestWorld.h"
 
 namespace cattery {
@@ -255,6 +256,35 @@ TEST(Animator, ParametersDefaultToFalseAndKeepTheirValue) {
     EXPECT_TRUE(a->GetBool("Walk"));
     EXPECT_FALSE(a->GetBool("Hold"));
     EXPECT_EQ(a->parameters().size(), 2u);
+}
+
+TEST_F(AnimatorClipTest, ASlideMovesAnInterfacePartByItsLayoutAndPutsItBack) {
+    auto* rt = leg->AddComponent<RectTransform>();
+    rt->anchoredPosition = {10, -20};
+    // A held pose: 40 units up while "up" is true, faded in and out over 0.2 s.
+    anim->blendTime = 0.2f;
+    Clip("up", "slide", {0, 2, 7}, 40, 0.0f, 0.25f);
+    GoLive();
+    anim->SetBool("up", true);
+    RunFor(0.1f);
+    EXPECT_NEAR(rt->anchoredPosition.y, -20 + 20, 1e-3f) << "half faded in";
+    RunFor(0.2f);
+    EXPECT_NEAR(rt->anchoredPosition.x, 10, 1e-4f);
+    EXPECT_NEAR(rt->anchoredPosition.y, -20 + 40, 1e-3f) << "the axis's z is ignored, its xy normalised";
+    EXPECT_TRUE(Near(L().localPosition(), restPos)) << "the transform is left alone";
+    anim->SetBool("up", false);
+    RunFor(0.3f);
+    EXPECT_NEAR(rt->anchoredPosition.y, -20, 1e-4f);
+}
+
+TEST_F(AnimatorClipTest, ASlideOnAPartWithoutARectTransformIsLeftOutWithAnError) {
+    LogCapture log;
+    Clip("up", "slide", {0, 1, 0}, 40, 0.0f, 0.25f);
+    Clip("up", "bob", {0, 1, 0}, 1, 1.0f);
+    GoLive();
+    RunFor(kDt);
+    EXPECT_EQ(anim->clipCount(), 1u);
+    EXPECT_TRUE(log.Contains("slides a part without a RectTransform", LogLevel::Error)) << log.All();
 }
 
 }  // namespace

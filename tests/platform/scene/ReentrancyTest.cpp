@@ -40,6 +40,7 @@ Stage* gStage = nullptr;
 // their prototype.
 struct Hooks {
     std::function<void(Probe&)> awake, enable, start, update, disable, destroy, ping, pong;
+    std::function<void(Probe&, int32_t)> slot;
     std::function<void(Probe&, char, Collider&)> trigger;
     bool lifecycle = false;  // log Awake, OnEnable, Start, OnDisable and OnDestroy
     bool updates = false;    // log Update
@@ -80,6 +81,10 @@ struct Probe : Component {
     void Pong() {
         Log(name() + ".Pong");
         Run(&Hooks::pong);
+    }
+    void Slot(int32_t i) {
+        Log(name() + ".Slot(" + std::to_string(i) + ")");
+        if (auto f = Own().slot) f(*this, i);
     }
     void OnTriggerEnter(Collider& other) override { Trigger('E', other); }
     void OnTriggerStay(Collider& other) override { Trigger('S', other); }
@@ -320,6 +325,32 @@ const std::vector<Row>& Rows() {
                  gTaps.script.reset();
                  gTaps.input.reset();
              }},
+        // A slot's close button: its first call passes the slot index and destroys or hides the button.
+        {.name = "ClickWithAnIntDestroysItsButton",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 Button* button = ButtonForAAndB(w);
+                 Event slot;
+                 slot.AddListener(ProbeOf(w.scene.Find("A")), &Probe::Slot, 1, "Slot");
+                 button->onClick.calls.insert(button->onClick.calls.begin(), slot.calls.front());
+                 w.hooks["A"].slot = [&w](Probe&, int32_t) { w.scene.Destroy(w.scene.Find("UI/Btn")); };
+             },
+         .before = [](Stage& w, int) { Tap(w); },
+         .expected = {"tap taken@0", "A.Slot(1)@0", "A.Ping@0", "B.Pong@0", "tap not taken@1"},
+         .check = [](Stage& w) { EXPECT_EQ(ButtonOf(w), nullptr); }},
+        {.name = "ClickWithAnIntHidesItsButton",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 Button* button = ButtonForAAndB(w);
+                 Event slot;
+                 slot.AddListener(ProbeOf(w.scene.Find("A")), &Probe::Slot, 0, "Slot");
+                 button->onClick.calls.insert(button->onClick.calls.begin(), slot.calls.front());
+                 w.hooks["A"].slot = [&w](Probe&, int32_t) { w.scene.Find("UI/Btn")->SetActive(false); };
+             },
+         .before = [](Stage& w, int) { Tap(w); },
+         .expected = {"tap taken@0", "A.Slot(0)@0", "A.Ping@0", "B.Pong@0", "tap not taken@1"}},
         // Timed sequences.
         {.name = "RoutineStopsItselfInALaterStep",
          .frames = 4,

@@ -29,9 +29,12 @@ struct LoaderTarget : Component {
     int hits = 0;
     void Hit() { ++hits; }
     void HR_点击雇佣() { hits += 100; }
+    std::vector<int32_t> slots;
+    void Slot(int32_t i) { slots.push_back(i); }
     static void Describe(TypeInfo<LoaderTarget>& t) {
         t.Field("hits", &LoaderTarget::hits)
             .Method("Hit", &LoaderTarget::Hit)
+            .Method("Slot", &LoaderTarget::Slot)
             .Method("HR_点击雇佣", &LoaderTarget::HR_点击雇佣);
     }
 };
@@ -229,6 +232,35 @@ TEST_F(SceneLoaderTest, BoundEventsCallTheNamedMethodsOnTheirTargets) {
     k->events[0].Invoke();
     EXPECT_EQ(yard->hits, 101);
     EXPECT_EQ(bed->hits, 1);
+}
+
+TEST_F(SceneLoaderTest, EventsPassTheirIntToMethodsTakingOneAndTemplateCopiesKeepIt) {
+    // Two close buttons of one template bound to one method, each with its own slot index, beside a
+    // call without argument; every copy's calls go to that copy's own target.
+    auto tpl = SceneLoader::LoadTemplateFromString(
+        R"({ "name": "Slots", "components": [ { "type": "LoaderTarget" },
+               { "type": "LoaderKinds", "onClick": [
+                   { "ref": ".", "component": "LoaderTarget", "method": "Slot", "int": 1 },
+                   { "ref": ".", "component": "LoaderTarget", "method": "Hit" },
+                   { "ref": ".", "component": "LoaderTarget", "method": "Slot", "int": -7 } ] } ] })",
+        "slots.json", "Tpl/slots");
+    ASSERT_TRUE(tpl);
+    SceneObject* a = scene.Instantiate(*tpl);
+    SceneObject* b = scene.Instantiate(*tpl);
+    a->GetComponent<LoaderKinds>()->onClick.Invoke();
+    a->GetComponent<LoaderKinds>()->onClick.Invoke();
+    b->GetComponent<LoaderKinds>()->onClick.Invoke();
+    EXPECT_EQ(a->GetComponent<LoaderTarget>()->slots, (std::vector<int32_t>{1, -7, 1, -7}));
+    EXPECT_EQ(a->GetComponent<LoaderTarget>()->hits, 2);
+    EXPECT_EQ(b->GetComponent<LoaderTarget>()->slots, (std::vector<int32_t>{1, -7}));
+    EXPECT_EQ(b->GetComponent<LoaderTarget>()->hits, 1);
+
+    // Code binds the same way; a delayed call by name cannot pass the int and says so.
+    Event ev;
+    ev.AddListener(b->GetComponent<LoaderTarget>(), &LoaderTarget::Slot, 4, "Slot");
+    ev.Invoke();
+    EXPECT_EQ(b->GetComponent<LoaderTarget>()->slots, (std::vector<int32_t>{1, -7, 4}));
+    EXPECT_FALSE(b->GetComponent<LoaderTarget>()->Invoke("Slot", 0.1f));
 }
 
 TEST_F(SceneLoaderTest, AwakeFollowsDocumentOrderUnlessAnOrderIsGiven) {
@@ -460,6 +492,30 @@ const BadCase kBadCases[] = {
     {"EventEntryMissingMethod",
      nullptr,
      Shop(R"({ "type": "LoaderKinds", "onClick": [ { "ref": "Shop", "component": "LoaderTarget" } ] })", ""),
+     {"field \"onClick[0]\": expected { \"ref\": ..., \"component\": ..., \"method\": ... }"}},
+    {"EventIntMissingForAMethodTakingOne",
+     nullptr,
+     Shop(
+         R"({ "type": "LoaderKinds", "onClick": [ { "ref": "Shop/Bed1", "component": "LoaderTarget", "method": "Slot" } ] })",
+         ""),
+     {"field \"onClick[0]\": method \"Slot\" of \"LoaderTarget\" takes an int: give it as \"int\""}},
+    {"EventIntGivenToAMethodWithoutArgument",
+     nullptr,
+     Shop(
+         R"({ "type": "LoaderKinds", "onClick": [ { "ref": "Shop/Bed1", "component": "LoaderTarget", "method": "Hit", "int": 0 } ] })",
+         ""),
+     {"field \"onClick[0]\": method \"Hit\" of \"LoaderTarget\" takes no argument, but \"int\" is given"}},
+    {"EventIntNotAnInteger",
+     nullptr,
+     Shop(
+         R"({ "type": "LoaderKinds", "onClick": [ { "ref": "Shop/Bed1", "component": "LoaderTarget", "method": "Slot", "int": 1.5 } ] })",
+         ""),
+     {"field \"onClick[0].int\": ", "1.5"}},
+    {"EventIntAsText",
+     nullptr,
+     Shop(
+         R"({ "type": "LoaderKinds", "onClick": [ { "ref": "Shop/Bed1", "component": "LoaderTarget", "method": "Slot", "int": "0" } ] })",
+         ""),
      {"field \"onClick[0]\": expected { \"ref\": ..., \"component\": ..., \"method\": ... }"}},
     {"ComponentsOnTemplateInstance",
      nullptr,
