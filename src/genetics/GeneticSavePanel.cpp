@@ -86,6 +86,8 @@ void GeneticSave::ShowPanel(PetRoom* room, int32_t type) {
     for (size_t p = 0; p < allHaveCellLevleIndex.size(); ++p) {
         const size_t i = size_t(allHaveCellLevleIndex[p]);
         SceneObject* cell = scene().Instantiate(*petDetailPrefab, &content->transform());
+        // Named by list position, so each cell has a path of its own (scripts tap them by it).
+        cell->name = fmt::format("Cell{}", p);
         allCell.emplace_back(cell);
         PetDetail* detail = cell->GetComponent<PetDetail>();
         if (!detail) {

@@ -166,6 +166,16 @@ bool PetRoom::HaveBaby() const {
     return !babylists.empty();
 }
 
+glm::vec3 PetRoom::LookPointAtFullSize() const {
+    const Transform& look = lookCamPos->transform();
+    glm::vec3 p = look.localPosition();
+    const Transform* t = look.parent();
+    for (; t && t != &transform(); t = t->parent())
+        p = t->localPosition() + t->localRotation() * (t->localScale() * p);
+    if (!t) return look.position();  // not inside the room: take it as it stands
+    return transform().position() + transform().rotation() * p;
+}
+
 void PetRoom::ShowPanel(SceneObject* cam, SceneObject* ci) {
     cii = ci;
     if (ci) ci->SetActive(false);
@@ -174,7 +184,7 @@ void PetRoom::ShowPanel(SceneObject* cam, SceneObject* ci) {
         // A second opening during the first one's move starts from where the camera is now.
         tween::Kill(c);
         const Transform& look = lookCamPos->transform();
-        tween::Move(c, look.position(), kCameraSeconds);
+        tween::Move(c, LookPointAtFullSize(), kCameraSeconds);
         tween::Rotate(c, look.eulerAngles(), kCameraSeconds);
     }
     if (GeneticSave* panel = Panel()) panel->ShowPanel(this, 1);

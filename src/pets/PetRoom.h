@@ -71,6 +71,9 @@ public:
     static void Describe(TypeInfo<PetRoom>& t);
 
 private:
+    // Where lookCamPos stands once the room is at full size: the room may still be growing in its pop-in
+    // when the player, standing where it appeared, opens the panel.
+    glm::vec3 LookPointAtFullSize() const;
     void LoadInitState();
     void SpawnParentToRoomTop();
     void BornBabyToScene();
