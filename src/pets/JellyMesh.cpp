@@ -8,6 +8,20 @@
 #include "platform/scene/SceneObject.h"
 
 namespace cattery {
+namespace {
+
+// Below this the placement has (nearly) lost a dimension, about a uniform scale of 1/1000: the springs
+// could not be taken back into local space without dividing by (nearly) zero.
+constexpr float kMinDeterminant = 1e-9f;
+// A spring on its target still moving faster than this (per step) keeps the wobble awake.
+constexpr float kStillSpeed = 1e-3f;
+
+bool Usable(const glm::mat3& linear) {
+    const float det = glm::determinant(linear);
+    return std::isfinite(det) && std::abs(det) >= kMinDeterminant;
+}
+
+}  // namespace
 
 void JellyMesh::Describe(TypeInfo<JellyMesh>& t) {
     t.Field("Instensity", &JellyMesh::Instensity)
@@ -36,13 +50,36 @@ void JellyMesh::Start() {
     MeshClone = OriginalMesh->Clone();
     SetSharedMesh(*ren, MeshClone);
 
-    const std::vector<glm::vec3>& rest = OriginalMesh->vertices();
-    const glm::mat4& toWorld = transform().localToWorldMatrix();
+    const size_t n = OriginalMesh->vertexCount();
     jv.clear();
-    jv.reserve(rest.size());
-    for (size_t i = 0; i < rest.size(); ++i)
-        jv.emplace_back(static_cast<int32_t>(i), glm::vec3(toWorld * glm::vec4(rest[i], 1.0f)));
-    vertexArray.reserve(rest.size());
+    jv.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        jv.emplace_back(static_cast<int32_t>(i), glm::vec3(0.0f));
+    vertexArray.reserve(n);
+    placed_ = transform().localToWorldMatrix();
+    seated_ = Usable(glm::mat3(placed_));
+    if (seated_) Seat(placed_);
+}
+
+void JellyMesh::Seat(const glm::mat4& toWorld) {
+    const std::vector<glm::vec3>& rest = OriginalMesh->vertices();
+    for (JellyVertex& s : jv) {
+        s.Position = glm::vec3(toWorld * glm::vec4(rest[size_t(s.ID)], 1.0f));
+        s.velocity = glm::vec3(0.0f);
+        s.Force = glm::vec3(0.0f);
+    }
+}
+
+void JellyMesh::Sleep() {
+    // Springs that sit on their targets only keep a residual velocity below kStillSpeed, which decays
+    // anyway; dropping it lets a wake-up start exactly from rest.
+    for (JellyVertex& s : jv) {
+        s.velocity = glm::vec3(0.0f);
+        s.Force = glm::vec3(0.0f);
+    }
+    MeshClone->SetVertices(OriginalMesh->vertices());
+    asleep_ = true;
+    stillSteps_ = 0;
 }
 
 void JellyMesh::FixedUpdate() {
@@ -50,25 +87,50 @@ void JellyMesh::FixedUpdate() {
     const std::vector<glm::vec3>& rest = OriginalMesh->vertices();
     // The springs index the rest shape; a shared mesh rewritten by someone else is a broken contract.
     if (rest.size() != jv.size()) return;
-    vertexArray.assign(rest.begin(), rest.end());
 
-    const glm::mat4 toWorld = transform().localToWorldMatrix();
-    const glm::mat4 toLocal = glm::inverse(toWorld);
+    const glm::mat4& toWorld = transform().localToWorldMatrix();
+    if (asleep_) {
+        if (toWorld == placed_) return;
+        asleep_ = false;
+    }
+    placed_ = toWorld;
+    const glm::mat3 linear(toWorld);
+    if (!Usable(linear)) {
+        seated_ = false;
+        Sleep();
+        return;
+    }
+    if (!seated_) {
+        Seat(toWorld);
+        seated_ = true;
+    }
+    // A spring's point in local space minus its rest vertex is the local image of its world lag, so only
+    // the linear part of the inverse is needed; a spring on its target gives its rest vertex exactly.
+    const glm::mat3 toLocal = glm::inverse(linear);
+    vertexArray.assign(rest.begin(), rest.end());
     // The box is the same for every vertex of the step: the shown mesh is only rewritten at its end.
-    const Bounds box = WorldBounds(*ren);
+    const Bounds box = MeshClone->bounds().Transformed(toWorld);
     const float top = box.max.y;
     const float height = box.size().y;
+    // t = Instensity x (1 - (top - y) / height), with the division done once; a vertex at the very top
+    // gets exactly Instensity. A flat box has every vertex at its top (and no height to divide by).
+    const float perUnit = height > 0.0f ? Instensity / height : 0.0f;
+    bool still = true;
     for (JellyVertex& s : jv) {
         const size_t v = static_cast<size_t>(s.ID);
         const glm::vec3 target(toWorld * glm::vec4(vertexArray[v], 1.0f));
-        // A flat box has every vertex at its top; dividing by its zero height would give NaN.
-        float t = height > 0.0f ? Instensity * (1.0f - (top - target.y) / height) : Instensity;
-        t = std::clamp(t, 0.0f, 1.0f);
+        const float t = std::clamp(Instensity - (top - target.y) * perUnit, 0.0f, 1.0f);
         s.Shake(target, Mass, stiffness, damping);
-        const glm::vec3 p(toLocal * glm::vec4(s.Position, 1.0f));
-        vertexArray[v] += (p - vertexArray[v]) * t;
+        const glm::vec3 lag = s.Position - target;
+        vertexArray[v] += (toLocal * lag) * t;
+        still =
+            still && lag == glm::vec3(0.0f) && glm::dot(s.velocity, s.velocity) < kStillSpeed * kStillSpeed;
     }
     MeshClone->SetVertices(vertexArray);
+    if (!still)
+        stillSteps_ = 0;
+    else if (++stillSteps_ >= kStillSteps)
+        Sleep();
 }
 
 }  // namespace cattery
