@@ -115,12 +115,16 @@ void JellyMesh::FixedUpdate() {
     // t = Instensity x (1 - (top - y) / height), with the division done once; a vertex at the very top
     // gets exactly Instensity. A flat box has every vertex at its top (and no height to divide by).
     const float perUnit = height > 0.0f ? Instensity / height : 0.0f;
+    // Copies: the loop's writes are floats too, so the compiler could not keep members in registers.
+    const float m = Mass, k = stiffness, d = damping, reach = Instensity;
+    const glm::vec3 w0(toWorld[0]), w1(toWorld[1]), w2(toWorld[2]), w3(toWorld[3]);
     bool still = true;
     for (JellyVertex& s : jv) {
         const size_t v = static_cast<size_t>(s.ID);
-        const glm::vec3 target(toWorld * glm::vec4(vertexArray[v], 1.0f));
-        const float t = std::clamp(Instensity - (top - target.y) * perUnit, 0.0f, 1.0f);
-        s.Shake(target, Mass, stiffness, damping);
+        const glm::vec3& r = vertexArray[v];
+        const glm::vec3 target = w0 * r.x + w1 * r.y + w2 * r.z + w3;  // an affine placement
+        const float t = std::clamp(reach - (top - target.y) * perUnit, 0.0f, 1.0f);
+        s.Shake(target, m, k, d);
         const glm::vec3 lag = s.Position - target;
         vertexArray[v] += (toLocal * lag) * t;
         still =
