@@ -31,9 +31,21 @@ void Mesh::SetVertices(std::span<const glm::vec3> v) {
 }
 
 void Mesh::RecalculateBounds() {
-    bounds_ = Bounds::Empty();
-    for (const glm::vec3& p : vertices_)
-        bounds_.Encapsulate(p);
+    // Two boxes over alternate vertices, joined at the end: each min and max then waits on the one two
+    // vertices back rather than the one before. A wobbling model rewrites its mesh every physics step.
+    Bounds a = Bounds::Empty(), b = Bounds::Empty();
+    const size_t n = vertices_.size();
+    size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        a.Encapsulate(vertices_[i]);
+        b.Encapsulate(vertices_[i + 1]);
+    }
+    if (i < n) a.Encapsulate(vertices_[i]);
+    if (!b.empty()) {
+        a.Encapsulate(b.min);
+        a.Encapsulate(b.max);
+    }
+    bounds_ = a;
 }
 
 std::shared_ptr<Mesh> Mesh::Clone() const {
