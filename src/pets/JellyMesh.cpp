@@ -16,6 +16,9 @@ constexpr float kMinDeterminant = 1e-9f;
 // A spring on its target still moving faster than this (per step) keeps the wobble awake.
 constexpr float kStillSpeed = 1e-3f;
 
+// Four springs side by side, one float lane each: the step runs four springs per instruction.
+typedef float Four __attribute__((vector_size(16)));
+
 bool Usable(const glm::mat3& linear) {
     const float det = glm::determinant(linear);
     return std::isfinite(det) && std::abs(det) >= kMinDeterminant;
@@ -118,17 +121,61 @@ void JellyMesh::FixedUpdate() {
     // Copies: the loop's writes are floats too, so the compiler could not keep members in registers.
     const float m = Mass, k = stiffness, d = damping, reach = Instensity;
     const glm::vec3 w0(toWorld[0]), w1(toWorld[1]), w2(toWorld[2]), w3(toWorld[3]);
+    // Each spring does JellyVertex::Shake's arithmetic in the same order, four at a time, then any left
+    // over one by one; the results are the same to the bit.
+    const float pull = 1.0f / m, stillSq = kStillSpeed * kStillSpeed;
     bool still = true;
-    for (JellyVertex& s : jv) {
-        const size_t v = static_cast<size_t>(s.ID);
-        const glm::vec3& r = vertexArray[v];
+    const size_t n = jv.size(), blocks = n / 4 * 4;
+    for (size_t b = 0; b < blocks; b += 4) {
+        JellyVertex* q = &jv[b];
+        glm::vec3* r[4];
+        for (int i = 0; i < 4; ++i)
+            r[i] = &vertexArray[size_t(q[i].ID)];
+        const Four rx{r[0]->x, r[1]->x, r[2]->x, r[3]->x}, ry{r[0]->y, r[1]->y, r[2]->y, r[3]->y},
+            rz{r[0]->z, r[1]->z, r[2]->z, r[3]->z};
+        const Four px0{q[0].Position.x, q[1].Position.x, q[2].Position.x, q[3].Position.x},
+            py0{q[0].Position.y, q[1].Position.y, q[2].Position.y, q[3].Position.y},
+            pz0{q[0].Position.z, q[1].Position.z, q[2].Position.z, q[3].Position.z};
+        const Four vx0{q[0].velocity.x, q[1].velocity.x, q[2].velocity.x, q[3].velocity.x},
+            vy0{q[0].velocity.y, q[1].velocity.y, q[2].velocity.y, q[3].velocity.y},
+            vz0{q[0].velocity.z, q[1].velocity.z, q[2].velocity.z, q[3].velocity.z};
+
+        const Four tx = w0.x * rx + w1.x * ry + w2.x * rz + w3.x;
+        const Four ty = w0.y * rx + w1.y * ry + w2.y * rz + w3.y;
+        const Four tz = w0.z * rx + w1.z * ry + w2.z * rz + w3.z;
+        Four t = reach - (top - ty) * perUnit;
+        t = t < 0.0f ? Four{} : t;
+        t = t > 1.0f ? Four{1.0f, 1.0f, 1.0f, 1.0f} : t;
+
+        const Four fx = (tx - px0) * k, fy = (ty - py0) * k, fz = (tz - pz0) * k;
+        const Four ax = fx * pull, ay = fy * pull, az = fz * pull;
+        const Four vx = (vx0 + ax) * d, vy = (vy0 + ay) * d, vz = (vz0 + az) * d;
+        const Four sx = vx + fx + ax, sy = vy + fy + ay, sz = vz + fz + az;
+        const auto snap = sx * sx + sy * sy + sz * sz < 0.001f * 0.001f;
+        const Four px = snap ? tx : px0 + vx, py = snap ? ty : py0 + vy, pz = snap ? tz : pz0 + vz;
+
+        const Four lx = px - tx, ly = py - ty, lz = pz - tz;
+        const Four ox = rx + (toLocal[0].x * lx + toLocal[1].x * ly + toLocal[2].x * lz) * t;
+        const Four oy = ry + (toLocal[0].y * lx + toLocal[1].y * ly + toLocal[2].y * lz) * t;
+        const Four oz = rz + (toLocal[0].z * lx + toLocal[1].z * ly + toLocal[2].z * lz) * t;
+        const auto moving = lx != 0.0f || ly != 0.0f || lz != 0.0f || vx * vx + vy * vy + vz * vz >= stillSq;
+        for (int i = 0; i < 4; ++i) {
+            q[i].Force = {fx[i], fy[i], fz[i]};
+            q[i].velocity = {vx[i], vy[i], vz[i]};
+            q[i].Position = {px[i], py[i], pz[i]};
+            *r[i] = {ox[i], oy[i], oz[i]};
+            still = still && !moving[i];
+        }
+    }
+    for (size_t i = blocks; i < n; ++i) {
+        JellyVertex& s = jv[i];
+        glm::vec3& r = vertexArray[size_t(s.ID)];
         const glm::vec3 target = w0 * r.x + w1 * r.y + w2 * r.z + w3;  // an affine placement
         const float t = std::clamp(reach - (top - target.y) * perUnit, 0.0f, 1.0f);
         s.Shake(target, m, k, d);
         const glm::vec3 lag = s.Position - target;
-        vertexArray[v] += (toLocal * lag) * t;
-        still =
-            still && lag == glm::vec3(0.0f) && glm::dot(s.velocity, s.velocity) < kStillSpeed * kStillSpeed;
+        r += (toLocal * lag) * t;
+        still = still && lag == glm::vec3(0.0f) && glm::dot(s.velocity, s.velocity) < stillSq;
     }
     MeshClone->SetVertices(vertexArray);
     if (!still)

@@ -346,6 +346,33 @@ TEST_F(JellyMeshTest, SleepingChangesNothingOfTheLook) {
     EXPECT_GT(slept, 6 * 20) << "it did sleep between the moves";
 }
 
+TEST_F(JellyMeshTest, EverySpringStepsExactlyAsShakeDoes) {
+    // The step runs four springs at a time and the rest one by one; this mesh has some left over.
+    auto mesh = Column();
+    ASSERT_NE(mesh->vertexCount() % 4, 0u);
+    JellyMesh* j = MakeModel(mesh);
+    Transform& t = j->transform();
+    Step();
+    for (int i = 1; i <= 30; ++i) {
+        t.SetLocalPosition({0.07f * float(i), 0.01f * float(i), 0});
+        t.SetLocalEulerAngles({0, 5.0f * float(i), 2.0f});
+        std::vector<JellyVertex> want = j->jv;
+        const glm::mat4 w = t.localToWorldMatrix();
+        for (JellyVertex& s : want) {
+            const glm::vec3 r = j->OriginalMesh->vertices()[size_t(s.ID)];
+            s.Shake(glm::vec3(w[0]) * r.x + glm::vec3(w[1]) * r.y + glm::vec3(w[2]) * r.z + glm::vec3(w[3]),
+                    j->Mass, j->stiffness, j->damping);
+        }
+        Step();
+        ASSERT_FALSE(j->asleep());
+        for (size_t v = 0; v < want.size(); ++v) {
+            ASSERT_EQ(j->jv[v].Position, want[v].Position) << "step " << i << ", spring " << v;
+            ASSERT_EQ(j->jv[v].velocity, want[v].velocity) << "step " << i << ", spring " << v;
+            ASSERT_EQ(j->jv[v].Force, want[v].Force) << "step " << i << ", spring " << v;
+        }
+    }
+}
+
 // A newborn starts at scale 0 and grows during its hop; a model can also shrink to nothing and back.
 struct Degenerate {
     const char* name;
