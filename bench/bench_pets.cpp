@@ -1,8 +1,8 @@
 // Pets: (1) one JellyMesh step on a 500-vertex model that keeps moving (goal: 30 ns per vertex);
 // (2) one frame of 100 idling pets, their turns (tweens) and delayed calls included (goal: 5 us per frame
 // in total); both with heap allocations per step or frame counted by replacing the global operator new
-// (goal: 0). (3) for information, a frame of 100 pets made from the authored template, with their clips
-// and jelly bodies.
+// (goal: 0). (3) frames of 100 pets made from the authored template, with their clips and jelly bodies:
+// idling at random, resting (every wobble asleep) and always walking (every wobble awake).
 #include <benchmark/benchmark.h>
 
 #include "CountingNew.h"
@@ -108,36 +108,84 @@ void BM_Frame100IdlingPets(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame100IdlingPets);
 
-void BM_Frame100TemplatePets(benchmark::State& state) {
-    RegisterAllTypes();
-    SceneLoader::RegisterResourceLoaders();
-    Time::Reset();
-    Random::InitState(42);
-    auto prefab = Resources::Load<Template>("Pets/pet");
-    if (!prefab) {
-        state.SkipWithError("Pets/pet did not load");
-        return;
-    }
+// 100 pets made from the authored template, ten to an anchor as in beds and rooms; `each` adjusts every
+// pet right after it is made. Runs 10 s of play first, so every pet is past its first action and the
+// pools and parameter lists have grown.
+struct TemplatePets {
     Scene scene;
-    TweenManager::Of(scene).Reserve(kPets * 2);
-    for (int place = 0; place < 10; ++place) {
-        SceneObject* anchor = scene.CreateObject("catpos");
-        anchor->transform().SetLocalPosition({float(place) * 3.0f, 0.4f, 0.0f});
-        for (int i = 0; i < kPets / 10; ++i)
-            scene.Instantiate(*prefab, &anchor->transform());
+    std::vector<JellyMesh*> bodies;
+    bool loaded = false;
+
+    template <class F>
+    explicit TemplatePets(F each) {
+        RegisterAllTypes();
+        SceneLoader::RegisterResourceLoaders();
+        Time::Reset();
+        Random::InitState(42);
+        auto prefab = Resources::Load<Template>("Pets/pet");
+        if (!prefab) return;
+        loaded = true;
+        TweenManager::Of(scene).Reserve(kPets * 2);
+        for (int place = 0; place < 10; ++place) {
+            SceneObject* anchor = scene.CreateObject("catpos");
+            anchor->transform().SetLocalPosition({float(place) * 3.0f, 0.4f, 0.0f});
+            for (int i = 0; i < kPets / 10; ++i) {
+                SceneObject* pet = scene.Instantiate(*prefab, &anchor->transform());
+                each(*pet);
+                bodies.push_back(pet->transform().Find("Body")->sceneObject().GetComponent<JellyMesh>());
+            }
+        }
+        for (int f = 0; f < 120 * 10; ++f)
+            scene.RunFrame(kFrame);
     }
-    for (int f = 0; f < 120 * 10; ++f)
-        scene.RunFrame(kFrame);
+    int Awake() const {
+        int n = 0;
+        for (const JellyMesh* j : bodies)
+            n += j->asleep() ? 0 : 1;
+        return n;
+    }
+};
+
+void RunFrames(benchmark::State& state, TemplatePets& w) {
     uint64_t allocs = 0;
+    int awake = 0;
     for (auto _ : state) {
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
-        scene.RunFrame(kFrame);
+        w.scene.RunFrame(kFrame);
         allocs += gAllocations.load(std::memory_order_relaxed) - a0;
+        awake += w.Awake();
     }
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(allocs), benchmark::Counter::kAvgIterations);
+    // Pets whose wobble steps, on average over the measured frames.
+    state.counters["awake_pets"] = benchmark::Counter(double(awake), benchmark::Counter::kAvgIterations);
+}
+
+// The pets idle as they do in a room: turns, walks and the other actions at random.
+void BM_Frame100TemplatePets(benchmark::State& state) {
+    TemplatePets w([](SceneObject&) {});
+    if (!w.loaded) return state.SkipWithError("Pets/pet did not load");
+    RunFrames(state, w);
 }
 BENCHMARK(BM_Frame100TemplatePets);
+
+// Pets that do nothing, as carried ones: their wobble sleeps and no clip runs.
+void BM_Frame100RestingTemplatePets(benchmark::State& state) {
+    TemplatePets w([](SceneObject& pet) { pet.GetComponent<AIPet>()->HideAuto(); });
+    if (!w.loaded) return state.SkipWithError("Pets/pet did not load");
+    if (w.Awake() != 0) return state.SkipWithError("a resting pet's wobble is awake");
+    RunFrames(state, w);
+}
+BENCHMARK(BM_Frame100RestingTemplatePets);
+
+// Pets that only ever walk (their one action is the walk), so every wobble keeps stepping.
+void BM_Frame100WalkingTemplatePets(benchmark::State& state) {
+    TemplatePets w([](SceneObject& pet) { pet.GetComponent<AIPet>()->animType = 1; });
+    if (!w.loaded) return state.SkipWithError("Pets/pet did not load");
+    if (w.Awake() != kPets) return state.SkipWithError("a walking pet's wobble sleeps");
+    RunFrames(state, w);
+}
+BENCHMARK(BM_Frame100WalkingTemplatePets);
 
 }  // namespace
 

@@ -18,11 +18,14 @@ public:
 
     // One step towards target with mass m, stiffness s and damping d (a velocity factor per step). A
     // spring that has all but stopped snaps onto the target, so a model at rest keeps its exact shape.
+    // Force / m is taken as Force times 1 / m, which a caller's loop over many springs of one mass
+    // works out once.
     void Shake(const glm::vec3& target, float m, float s, float d) {
         Force = (target - Position) * s;
-        velocity = (velocity + Force / m) * d;
+        const glm::vec3 pull = Force * (1.0f / m);
+        velocity = (velocity + pull) * d;
         Position += velocity;
-        const glm::vec3 still = velocity + Force + Force / m;
+        const glm::vec3 still = velocity + Force + pull;
         if (glm::dot(still, still) < 0.001f * 0.001f) Position = target;
     }
 };

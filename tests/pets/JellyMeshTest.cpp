@@ -100,14 +100,19 @@ TEST_F(JellyMeshTest, ShowsAPrivateCloneAndNeverTouchesTheSharedMesh) {
     EXPECT_GT(MaxDeviation(*a->MeshClone, *shared), 0.1f);
 }
 
-TEST_F(JellyMeshTest, AStillModelKeepsItsRestShapeExactly) {
+TEST_F(JellyMeshTest, AStillModelFallsAsleepShowingItsRestShapeExactly) {
     JellyMesh* j = MakeModel(Column());
     Step();
     ASSERT_NE(j->MeshClone, nullptr);
-    const uint32_t v0 = j->MeshClone->version();
-    Steps(50);
+    EXPECT_FALSE(j->asleep());
+    Steps(JellyMesh::kStillSteps);
+    EXPECT_TRUE(j->asleep());
     EXPECT_EQ(j->MeshClone->vertices(), j->OriginalMesh->vertices());
-    EXPECT_GT(j->MeshClone->version(), v0) << "the clone is rewritten every step";
+    const uint32_t v0 = j->MeshClone->version();
+    j->transform().SetPosition(j->transform().position());  // written again, but the same place
+    Steps(50);
+    EXPECT_TRUE(j->asleep());
+    EXPECT_EQ(j->MeshClone->version(), v0) << "a sleeping wobble leaves its clone alone";
 }
 
 TEST_F(JellyMeshTest, AStillModelPlacedAnywhereKeepsItsRestShape) {
@@ -197,6 +202,241 @@ TEST_F(JellyMeshTest, APlainMeshRendererWobblesToo) {
     Step();
     EXPECT_GT(MaxDeviation(*j->MeshClone, *j->OriginalMesh), 0.5f);
 }
+
+// What wakes a sleeping wobble: any change of the model's placement in world space, its own or its
+// holder's (the model starts under `holder`); `other` is an unrelated object, or a stack to carry it in.
+// Each case starts asleep and is stepped once after the change.
+struct Wake {
+    const char* name;
+    void (*change)(SceneObject& model, SceneObject& holder, SceneObject& other);
+    bool wakes;
+};
+
+const Wake kWakes[] = {
+    {"OwnMove",
+     [](SceneObject& m, SceneObject&, SceneObject&) {
+         m.transform().SetPosition({0.5f, 0, 0});
+     },
+     true},
+    {"OwnTurn",
+     [](SceneObject& m, SceneObject&, SceneObject&) {
+         m.transform().SetLocalEulerAngles({0, 30, 0});
+     },
+     true},
+    {"OwnScale",
+     [](SceneObject& m, SceneObject&, SceneObject&) { m.transform().SetLocalScale(glm::vec3(1.2f)); }, true},
+    {"HolderMoves",
+     [](SceneObject&, SceneObject& h, SceneObject&) {
+         h.transform().SetLocalPosition({0, 0, 0.5f});
+     },
+     true},
+    {"HolderTurns",
+     [](SceneObject&, SceneObject& h, SceneObject&) {
+         h.transform().SetLocalEulerAngles({0, 0, 20});
+     },
+     true},
+    {"CarriedInAStack",
+     [](SceneObject& m, SceneObject&, SceneObject& o) {
+         o.transform().SetLocalPosition({2, 1, 0});
+         m.transform().SetParent(&o.transform(), false);
+     },
+     true},
+    {"SamePlaceWrittenAgain",
+     [](SceneObject& m, SceneObject&, SceneObject&) {
+         m.transform().SetLocalPosition(m.transform().localPosition());
+         m.transform().SetLocalRotation(m.transform().localRotation());
+     },
+     false},
+    {"ChildMoves",
+     [](SceneObject& m, SceneObject&, SceneObject&) {
+         m.transform().children()[0]->SetLocalPosition({0, 3, 0});
+     },
+     false},
+    {"SomethingElseMoves",
+     [](SceneObject&, SceneObject&, SceneObject& o) {
+         o.transform().SetLocalEulerAngles({0, 90, 0});
+     },
+     false},
+};
+
+class JellyMeshWake : public JellyMeshTest, public ::testing::WithParamInterface<Wake> {};
+
+TEST_P(JellyMeshWake, AnyChangeOfTheWorldPlacementWakesItAndNothingElse) {
+    const Wake& c = GetParam();
+    SceneObject* holder = scene->CreateObject("holder");
+    SceneObject* other = scene->CreateObject("other");
+    JellyMesh* j = MakeModel(Column());
+    SceneObject& model = j->sceneObject();
+    model.transform().SetParent(&holder->transform(), false);
+    scene->CreateObject("ear", &model.transform());
+    Steps(JellyMesh::kStillSteps + 2);
+    ASSERT_TRUE(j->asleep());
+
+    c.change(model, *holder, *other);
+    Step();
+    EXPECT_EQ(j->asleep(), !c.wakes);
+    if (!c.wakes) {
+        EXPECT_EQ(j->MeshClone->vertices(), j->OriginalMesh->vertices());
+        return;
+    }
+    EXPECT_GT(MaxDeviation(*j->MeshClone, *j->OriginalMesh), 0.05f) << "the top trails the move";
+    Steps(300);
+    EXPECT_TRUE(j->asleep()) << "and it settles again";
+    EXPECT_EQ(j->MeshClone->vertices(), j->OriginalMesh->vertices());
+}
+
+INSTANTIATE_TEST_SUITE_P(JellyMesh, JellyMeshWake, ::testing::ValuesIn(kWakes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The wobble as first written, without sleeping or shortcuts: springs in world space, the whole inverse
+// for the way back, the box of the shown mesh. A model with sleep must look the same at every step.
+struct PlainJelly {
+    std::vector<glm::vec3> rest, shown;
+    std::vector<JellyVertex> jv;
+    PlainJelly(const Mesh& m, const glm::mat4& toWorld) : rest(m.vertices()), shown(m.vertices()) {
+        for (size_t i = 0; i < rest.size(); ++i)
+            jv.emplace_back(int32_t(i), glm::vec3(toWorld * glm::vec4(rest[i], 1.0f)));
+    }
+    void Step(const glm::mat4& toWorld, float instensity = 10, float m = 5, float s = 2, float d = 0.75f) {
+        Bounds local = Bounds::Empty();
+        for (const glm::vec3& p : shown)
+            local.Encapsulate(p);
+        const Bounds box = local.Transformed(toWorld);
+        const glm::mat4 toLocal = glm::inverse(toWorld);
+        std::vector<glm::vec3> v = rest;
+        for (JellyVertex& j : jv) {
+            const glm::vec3 target(toWorld * glm::vec4(v[size_t(j.ID)], 1.0f));
+            const float t =
+                std::clamp(instensity * (1.0f - (box.max.y - target.y) / box.size().y), 0.0f, 1.0f);
+            j.Shake(target, m, s, d);
+            const glm::vec3 p(toLocal * glm::vec4(j.Position, 1.0f));
+            v[size_t(j.ID)] += (p - v[size_t(j.ID)]) * t;
+        }
+        shown = v;
+    }
+};
+
+TEST_F(JellyMeshTest, SleepingChangesNothingOfTheLook) {
+    SceneObject* stack = scene->CreateObject("stack");
+    JellyMesh* j = MakeModel(Column());
+    Transform& t = j->transform();
+    t.SetParent(&stack->transform(), false);
+    Step();
+    PlainJelly plain(*j->OriginalMesh, t.localToWorldMatrix());
+    plain.Step(t.localToWorldMatrix());
+    // Moves, each followed by a long enough rest to fall asleep; the stack carries the model in the last.
+    int slept = 0;
+    for (int i = 0; i < 6 * 80; ++i) {
+        const int phase = i / 80, k = i % 80;
+        if (k < 10) {
+            if (phase == 0) t.SetLocalPosition({0.05f * float(k), 0, 0});
+            if (phase == 1) t.SetLocalEulerAngles({0, 9.0f * float(k), 0});
+            if (phase == 2) t.SetLocalScale(glm::vec3(1.0f + 0.03f * float(k)));
+            if (phase == 3) t.SetLocalEulerAngles({4.0f * float(k), 90, 0});
+            if (phase >= 4) stack->transform().SetLocalPosition({0, 0.1f * float(k), -0.2f * float(k)});
+        }
+        Step();
+        plain.Step(t.localToWorldMatrix());
+        slept += j->asleep() ? 1 : 0;
+        float worst = 0.0f;
+        for (size_t v = 0; v < plain.shown.size(); ++v)
+            worst = std::max(worst, glm::length(j->MeshClone->vertices()[v] - plain.shown[v]));
+        ASSERT_LT(worst, 1e-4f) << "step " << i;
+    }
+    EXPECT_GT(slept, 6 * 20) << "it did sleep between the moves";
+}
+
+TEST_F(JellyMeshTest, EverySpringStepsExactlyAsShakeDoes) {
+    // The step runs four springs at a time and the rest one by one; this mesh has some left over.
+    auto mesh = Column();
+    ASSERT_NE(mesh->vertexCount() % 4, 0u);
+    JellyMesh* j = MakeModel(mesh);
+    Transform& t = j->transform();
+    Step();
+    for (int i = 1; i <= 30; ++i) {
+        t.SetLocalPosition({0.07f * float(i), 0.01f * float(i), 0});
+        t.SetLocalEulerAngles({0, 5.0f * float(i), 2.0f});
+        std::vector<JellyVertex> want = j->jv;
+        const glm::mat4 w = t.localToWorldMatrix();
+        for (JellyVertex& s : want) {
+            const glm::vec3 r = j->OriginalMesh->vertices()[size_t(s.ID)];
+            s.Shake(glm::vec3(w[0]) * r.x + glm::vec3(w[1]) * r.y + glm::vec3(w[2]) * r.z + glm::vec3(w[3]),
+                    j->Mass, j->stiffness, j->damping);
+        }
+        Step();
+        ASSERT_FALSE(j->asleep());
+        for (size_t v = 0; v < want.size(); ++v) {
+            ASSERT_EQ(j->jv[v].Position, want[v].Position) << "step " << i << ", spring " << v;
+            ASSERT_EQ(j->jv[v].velocity, want[v].velocity) << "step " << i << ", spring " << v;
+            ASSERT_EQ(j->jv[v].Force, want[v].Force) << "step " << i << ", spring " << v;
+        }
+    }
+}
+
+// A newborn starts at scale 0 and grows during its hop; a model can also shrink to nothing and back.
+struct Degenerate {
+    const char* name;
+    glm::vec3 startScale;     // at set-up
+    glm::vec3 collapseScale;  // held for a few steps after a wobbling start
+};
+
+const Degenerate kDegenerate[] = {
+    {"BornAtZero", glm::vec3(0.0f), glm::vec3(0.0f)},
+    {"ShrunkToZeroMidWobble", glm::vec3(1.0f), glm::vec3(0.0f)},
+    {"FlattenedToNoHeight", glm::vec3(1.0f), glm::vec3(1, 0, 1)},
+};
+
+class JellyMeshDegenerate : public JellyMeshTest, public ::testing::WithParamInterface<Degenerate> {};
+
+TEST_P(JellyMeshDegenerate, SkipsTheStepsAndGrowsBackFromItsRestShape) {
+    const Degenerate& c = GetParam();
+    SceneObject* o = scene->CreateObject("baby", nullptr, false);
+    o->AddComponent<SkinnedMeshRenderer>();
+    o->AddComponent<MeshFilter>()->mesh = Column();
+    JellyMesh* j = o->AddComponent<JellyMesh>();
+    o->transform().SetLocalScale(c.startScale);
+    scene->GoLive({o});
+    Step();
+    if (c.startScale != c.collapseScale) {
+        o->transform().SetPosition({1, 0, 0});  // wobbling when it collapses
+        Steps(2);
+        o->transform().SetLocalScale(c.collapseScale);
+    }
+    auto finite = [&] {
+        for (const glm::vec3& p : j->MeshClone->vertices())
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        return true;
+    };
+    for (int i = 0; i < 3; ++i) {
+        o->transform().SetPosition({1.0f + 0.1f * float(i), 0, 0});  // moving while collapsed
+        Step();
+        ASSERT_TRUE(finite()) << "collapsed step " << i;
+        EXPECT_TRUE(j->asleep());
+    }
+    // Grows back over the next steps, as the hop scales the baby up, and then holds still.
+    for (int i = 1; i <= 25; ++i) {
+        o->transform().SetLocalScale(glm::vec3(std::min(1.0f, 0.04f * float(i))));
+        Step();
+        ASSERT_TRUE(finite()) << "growing step " << i;
+        if (i == 1) {
+            EXPECT_LT(MaxDeviation(*j->MeshClone, *j->OriginalMesh), 1e-5f)
+                << "it starts from its rest shape, not from where the springs were left";
+        }
+        // The lag in world units: a model that grows trails its own growth a little, as it trails a move.
+        const glm::mat3 toWorld(o->transform().localToWorldMatrix());
+        float lag = 0.0f;
+        for (size_t v = 0; v < j->jv.size(); ++v)
+            lag = std::max(
+                lag, glm::length(toWorld * (j->MeshClone->vertices()[v] - j->OriginalMesh->vertices()[v])));
+        ASSERT_LT(lag, 0.25f) << "growing step " << i << ": an eighth of the grown model's height";
+    }
+    Steps(300);
+    EXPECT_TRUE(j->asleep());
+    EXPECT_EQ(j->MeshClone->vertices(), j->OriginalMesh->vertices());
+}
+
+INSTANTIATE_TEST_SUITE_P(JellyMesh, JellyMeshDegenerate, ::testing::ValuesIn(kDegenerate),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BadModel {
     const char* name;

@@ -14,10 +14,12 @@ namespace cattery {
 void Animator::SetBool(std::string_view name, bool value) {
     for (auto& p : params_)
         if (p.first == name) {
+            if (p.second != value) running_.dirty = true;
             p.second = value;
             return;
         }
     params_.emplace_back(std::string(name), value);
+    running_.dirty = true;
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -49,6 +51,8 @@ void Animator::RefreshClips() {
     RestoreParts();
     parts_.clear();
     clips_.clear();
+    running_.clips.clear();
+    running_.dirty = true;
     resolvedParams_ = 0;
 
     std::vector<AnimClip*> found;
@@ -123,6 +127,7 @@ void Animator::RefreshClips() {
         c.part = index;
         clips_.push_back(std::move(c));
     }
+    running_.clips.reserve(clips_.size());
     ResolveParameters();
 }
 
@@ -138,15 +143,27 @@ void Animator::ResolveParameters() {
     resolvedParams_ = params_.size();
 }
 
+bool Animator::Running(const Clip& c) const {
+    const bool on = c.param >= 0 && params_[size_t(c.param)].second;
+    return on || c.weight > 0.0f || c.spinAngle != 0.0f;
+}
+
 void Animator::LateUpdate() {
+    const float dt = Time::deltaTime() * speed;
+    clock_ += dt;
     if (clips_.empty()) return;
     // Parameters are only ever appended, so indices already found stay valid.
     if (params_.size() != resolvedParams_) ResolveParameters();
+    if (running_.dirty) {
+        running_.clips.clear();
+        for (uint32_t i = 0; i < clips_.size(); ++i)
+            if (Running(clips_[i])) running_.clips.push_back(i);
+        running_.dirty = false;
+    }
+    // Nothing plays and every part is at rest: a character standing still costs this much.
+    if (running_.clips.empty() && running_.posedParts == 0) return;
 
-    const float dt = Time::deltaTime() * speed;
-    clock_ += dt;
     const float fade = blendTime > 0.0f ? std::abs(dt) / blendTime : 2.0f;
-
     for (Part& p : parts_) {
         p.offset = glm::vec3(0.0f);
         p.turn = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
@@ -154,11 +171,12 @@ void Animator::LateUpdate() {
         p.slide = glm::vec2(0.0f);
         p.active = false;
     }
-    for (Clip& c : clips_) {
+    size_t kept = 0;
+    for (const uint32_t index : running_.clips) {
+        Clip& c = clips_[index];
         const bool on = c.param >= 0 && params_[size_t(c.param)].second;
         Part& p = parts_[c.part];
         if (c.kind == Kind::Spin) {
-            if (!on && c.spinAngle == 0.0f) continue;
             const float rate = c.amplitude * c.frequency;
             float a = c.spinAngle + rate * dt;
             if (!on && (a >= 360.0f || a <= 0.0f || rate == 0.0f)) {
@@ -169,10 +187,15 @@ void Animator::LateUpdate() {
             c.spinAngle = a < 0.0f ? a + 360.0f : a;
             p.turn = p.turn * glm::angleAxis(glm::radians(c.spinAngle), c.axis);
             p.active = true;
+            running_.clips[kept++] = index;
             continue;
         }
         c.weight = on ? std::min(1.0f, c.weight + fade) : std::max(0.0f, c.weight - fade);
-        if (c.weight <= 0.0f) continue;
+        if (c.weight <= 0.0f) {
+            if (on) running_.clips[kept++] = index;  // switched on with a zero fade step (speed 0)
+            continue;
+        }
+        running_.clips[kept++] = index;
         const double cycles = double(c.frequency) * clock_ + double(c.phase);
         const float s = std::sin(glm::two_pi<float>() * float(cycles - std::floor(cycles)));
         const float wave = c.weight * c.amplitude * s;
@@ -199,13 +222,23 @@ void Animator::LateUpdate() {
         }
         p.active = true;
     }
+    // Clips that are off and have faded out leave the list until a parameter changes.
+    running_.clips.resize(kept);
+
+    running_.posedParts = 0;
     for (Part& p : parts_) {
         if (!p.transform || (!p.active && !p.posed)) continue;
-        p.transform->SetLocalPosition(p.restPosition + p.offset);
-        p.transform->SetLocalRotation(p.restRotation * p.turn);
-        p.transform->SetLocalScale(p.restScale * p.stretch);
+        // Only what changed is written: each write marks the part's whole subtree as moved.
+        Transform& t = *p.transform;
+        const glm::vec3 position = p.restPosition + p.offset;
+        const glm::quat rotation = p.restRotation * p.turn;
+        const glm::vec3 scale = p.restScale * p.stretch;
+        if (position != t.localPosition()) t.SetLocalPosition(position);
+        if (rotation != t.localRotation()) t.SetLocalRotation(rotation);
+        if (scale != t.localScale()) t.SetLocalScale(scale);
         if (p.rect) p.rect->anchoredPosition = p.restAnchored + p.slide;
         p.posed = p.active;
+        running_.posedParts += p.posed ? 1 : 0;
     }
 }
 

@@ -82,11 +82,19 @@ private:
 
     void ResolveParameters();
     void RestoreParts();
+    // On, still fading, or a spin finishing its turn.
+    bool Running(const Clip& c) const;
 
     // A handful of parameters per character: a flat list beats a map here.
     std::vector<std::pair<std::string, bool>> params_;
     std::vector<Part> parts_;
     std::vector<Clip> clips_;
+    // The clips LateUpdate works on; found again after a parameter changes value.
+    struct {
+        std::vector<uint32_t> clips;  // indices into clips_
+        uint32_t posedParts = 0;      // parts away from their rest pose after the last frame
+        bool dirty = true;
+    } running_;
     size_t resolvedParams_ = 0;  // params_.size() when the clips last looked their parameters up
     double clock_ = 0.0;         // seconds of playback; double so hours of play keep the waves smooth
 };

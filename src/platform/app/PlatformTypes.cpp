@@ -27,6 +27,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Shadow.h"
+#include "platform/ui/ShowAndFade.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 
@@ -59,6 +60,7 @@ void RegisterPlatformTypes() {
         TypeRegistry::Register<RectMask>("RectMask");
         TypeRegistry::Register<ScrollRect>("ScrollRect");
         TypeRegistry::Register<GridLayout>("GridLayout");
+        TypeRegistry::Register<ShowAndFade>("ShowAndFade");
 
         TypeRegistry::Register<RigidBody>("RigidBody");
         TypeRegistry::Register<BoxCollider>("BoxCollider");

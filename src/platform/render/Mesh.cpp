@@ -9,12 +9,14 @@ namespace cattery {
 
 Bounds Bounds::Transformed(const glm::mat4& m) const {
     if (empty()) return *this;
-    Bounds out = Empty();
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 c((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z);
-        out.Encapsulate(glm::vec3(m * glm::vec4(c, 1.0f)));
-    }
-    return out;
+    // The box of the eight transformed corners, from the centre and the half size: each world axis
+    // reaches as far as the absolute values of its row of the matrix take the half size.
+    const glm::vec3 c = center();
+    const glm::vec3 h = (max - min) * 0.5f;
+    const glm::vec3 wc(m * glm::vec4(c, 1.0f));
+    const glm::vec3 wh =
+        glm::abs(glm::vec3(m[0])) * h.x + glm::abs(glm::vec3(m[1])) * h.y + glm::abs(glm::vec3(m[2])) * h.z;
+    return {wc - wh, wc + wh};
 }
 
 Mesh::Mesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices, std::vector<glm::vec2> uv)
@@ -29,9 +31,21 @@ void Mesh::SetVertices(std::span<const glm::vec3> v) {
 }
 
 void Mesh::RecalculateBounds() {
-    bounds_ = Bounds::Empty();
-    for (const glm::vec3& p : vertices_)
-        bounds_.Encapsulate(p);
+    // Two boxes over alternate vertices, joined at the end: each min and max then waits on the one two
+    // vertices back rather than the one before. A wobbling model rewrites its mesh every physics step.
+    Bounds a = Bounds::Empty(), b = Bounds::Empty();
+    const size_t n = vertices_.size();
+    size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        a.Encapsulate(vertices_[i]);
+        b.Encapsulate(vertices_[i + 1]);
+    }
+    if (i < n) a.Encapsulate(vertices_[i]);
+    if (!b.empty()) {
+        a.Encapsulate(b.min);
+        a.Encapsulate(b.max);
+    }
+    bounds_ = a;
 }
 
 std::shared_ptr<Mesh> Mesh::Clone() const {

@@ -31,7 +31,7 @@ struct Bounds {
         min = glm::min(min, p);
         max = glm::max(max, p);
     }
-    // The box around this one after the transform (all eight corners).
+    // The box around this one after an affine transform (around all eight corners).
     Bounds Transformed(const glm::mat4& m) const;
 };
 

@@ -209,6 +209,35 @@ TEST_F(AnimatorClipTest, APartNoClipPosesIsLeftToOtherCode) {
     EXPECT_EQ(L().localPosition(), glm::vec3(1, 2, 3));
 }
 
+TEST_F(AnimatorClipTest, APartIsWrittenOnlyWhereAndWhileAClipChangesIt) {
+    // The leg's version counts writes (each one marks its subtree as moved, which wakes what watches it).
+    anim->blendTime = 0.02f;
+    Clip("Walk", "bob", {0, 1, 0}, 0.1f, 1.0f, 0.1f);
+    Clip("Wag", "swing", {0, 1, 0}, 10.0f, 1.0f, 0.1f);
+    GoLive();
+    RunFor(0.1f);
+    uint32_t v = L().version();
+    RunFor(0.5f);
+    EXPECT_EQ(L().version(), v) << "no clip on: the leg is not touched";
+
+    anim->SetBool("Walk", true);
+    RunFor(kDt);
+    v = L().version();
+    RunFor(10 * kDt);
+    EXPECT_EQ(L().version(), v + 10) << "a bob writes the position alone, once a frame";
+    EXPECT_TRUE(SameRotation(L().localRotation(), restRot));
+    EXPECT_EQ(L().localScale(), restScale);
+
+    anim->SetBool("Walk", false);
+    anim->SetBool("Wag", true);
+    anim->SetBool("Wag", false);  // on and off again before any frame: never starts
+    RunFor(0.1f);
+    EXPECT_EQ(L().localPosition(), restPos) << "faded out and put back";
+    v = L().version();
+    RunFor(0.5f);
+    EXPECT_EQ(L().version(), v) << "and left alone from then on";
+}
+
 TEST_F(AnimatorClipTest, RefreshClipsTakesNewClipsAndPutsPosedPartsBackFirst) {
     Clip("Walk", "bob", {0, 1, 0}, 0.1f, 1.0f);
     anim->SetBool("Walk", true);

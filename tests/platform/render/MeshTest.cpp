@@ -67,6 +67,24 @@ TEST(Mesh, SetVerticesMovesTheBoundsAndCountsTheChange) {
     EXPECT_EQ(m.vertices()[1], glm::vec3(3, 0, 0)) << "a clone is a copy";
 }
 
+TEST(Mesh, BoundsTakeEveryVertexWhateverTheCount) {
+    // The box is built over alternate vertices; the extremes sit at the last one, where an odd count
+    // leaves one over.
+    for (size_t n = 0; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<glm::vec3> v;
+        Bounds want = Bounds::Empty();
+        for (size_t i = 0; i < n; ++i) {
+            v.push_back(i + 1 == n ? glm::vec3(-5, 7, -9) : glm::vec3(float(i), 0, 0));
+            want.Encapsulate(v.back());
+        }
+        const Mesh m(v);
+        EXPECT_EQ(m.bounds().empty(), n == 0);
+        EXPECT_EQ(m.bounds().min, want.min);
+        EXPECT_EQ(m.bounds().max, want.max);
+    }
+}
+
 TEST(MeshDescription, ReadsPrimitivesAndVertexLists) {
     auto leg =
         ParseMesh(R"({ "primitive": "box", "size": [0.04, 0.12, 0.04], "center": [0, -0.06, 0] })", "leg");

@@ -719,6 +719,30 @@ const std::vector<Row>& Rows() {
              },
          // The steps left jump to their ends, in order.
          .expected = {"x.x=5@1", "x.x=10@2", "callback@2", "y.y=10@2", "y.complete@2", "seq.complete@2"}},
+        {.name = "SequenceCallbackSwitchesItsOwnerOffWhichKillsTheSequence",
+         .frames = 6,
+         .build =
+             [](Stage& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["A"].lifecycle = true;
+                 SequenceHandle seq = tween::Sequence(*a);
+                 // A banner that hides itself: switched off, it stops its own show.
+                 w.hooks["A"].disable = [seq](Probe&) { seq.Kill(); };
+                 seq.Append(MoveX(a, 10, 0.04f, "x"))
+                     .AppendCallback([a] {
+                         Log("callback");
+                         a->sceneObject().SetActive(false);
+                         Log("after");
+                     })
+                     .Append(MoveY(a, 10, 0.04f, "y"))
+                     .OnComplete([] { Log("seq.complete"); });
+             },
+         .expected = {"A.Start@1", "x.x=5@1", "x.x=10@2", "callback@2", "A.OnDisable@2", "after@2"},
+         .check =
+             [](Stage& w) {
+                 EXPECT_EQ(TweenManager::Of(w.scene).active(), 0u);
+                 EXPECT_EQ(w.scene.Find("A")->transform().localPosition().y, 0.0f);
+             }},
         {.name = "TweenCompletionDestroysItsTarget",
          .frames = 5,
          .build =
