@@ -22,8 +22,12 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/Template.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -443,6 +447,41 @@ TEST_F(MainSceneDecor, ModelsOnTheFloorAreSolidOverTheirFootprintAndRugsStayWalk
     ExpectModelsOnTheFloorSolidOrWalkable(engine->scene(), standing, walkable);
     EXPECT_GE(standing, 9) << "walls, shelves, plants and the counter";
     EXPECT_GE(walkable, 3) << "the rug, the door mat and the room zone's patch";
+}
+
+// What the shop shows is drawn by the main camera, whatever layer physics wants it on, and the portrait
+// cats, which stand far below the shop, are drawn only by their own cameras.
+TEST_F(MainSceneDecor, TheMainCameraDrawsEverythingTheShopMakesButThePortraitCats) {
+    Scene& scene = engine->scene();
+    const Camera* main = Camera::main(scene);
+    ASSERT_NE(main, nullptr);
+    auto drawnBy = [](const Camera& cam, const SceneObject& o) { return (cam.cullingMask >> o.layer) & 1; };
+    Transform* shop = &scene.Find("Shop")->transform();
+    for (const char* path : {"Pickups/cash", "Pickups/bundle", "Pets/baby", "Pets/bedpet", "Rooms/PetRoom",
+                             "Beds/Bed", "Expansion/UnlockZone", "Expansion/UnlockEfx"}) {
+        auto t = Resources::Load<Template>(path);
+        ASSERT_TRUE(t) << path;
+        SceneObject* made = scene.Instantiate(*t, shop);
+        int drawn = 0;
+        for (const MeshFilter* f : MeshFilter::All(scene)) {
+            if (!f->sceneObject().transform().IsChildOf(made->transform())) continue;
+            ++drawn;
+            EXPECT_TRUE(drawnBy(*main, f->sceneObject()))
+                << path << ": " << f->sceneObject().Path() << " on layer " << f->sceneObject().layer
+                << " is not drawn";
+        }
+        EXPECT_GT(drawn, 0) << path;
+    }
+    auto cam = Resources::Load<Template>("Genetics/RenderCam");
+    ASSERT_TRUE(cam);
+    SceneObject* portrait = scene.Instantiate(*cam, &scene.Find("RenderCam")->transform());
+    const Camera* own = portrait->GetComponentInChildren<Camera>();
+    ASSERT_NE(own, nullptr);
+    for (const MeshFilter* f : MeshFilter::All(scene)) {
+        if (!f->sceneObject().transform().IsChildOf(portrait->transform())) continue;
+        EXPECT_FALSE(drawnBy(*main, f->sceneObject())) << f->sceneObject().Path();
+        EXPECT_TRUE(drawnBy(*own, f->sceneObject())) << f->sceneObject().Path();
+    }
 }
 
 // The first room and the first bed paid in an earlier run: both stand where their zones were.

@@ -30,8 +30,8 @@ TEST_F(GeneticPanelTest, CellCamerasMoveOnAlongXAtEveryOpeningAndKeepTheirTarget
                       Resources::Load<Texture>("PetTexures/cat_" + Cell(i)->geneStr));
             EXPECT_TRUE(cell->anim->GetBool("turn"));
             // Only its own layer: the shop's objects stay out of the portrait.
-            EXPECT_EQ(cell->cam->cullingMask, 1 << 8);
-            EXPECT_EQ(cell->skinnedMesh->sceneObject().layer, 8);
+            EXPECT_EQ(cell->cam->cullingMask, 1 << 12);
+            EXPECT_EQ(cell->skinnedMesh->sceneObject().layer, 12);
         }
         EXPECT_EQ(cams->curcount, 3 * (opening + 1));
         const std::vector<Ref<SceneObject>> made = cams->rendercamList;
