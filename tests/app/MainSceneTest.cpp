@@ -205,8 +205,11 @@ TEST(MainScene, FirstLoopStartsWithOneRoomZoneInViewAndItsLabelOnScreen) {
     EXPECT_NE(room->savestr, bed->savestr);
     EXPECT_LE(room->needVale, 200);
     EXPECT_LE(bed->needVale, 200 - room->needVale) << "the first money pays the room and the first bed";
-    EXPECT_EQ(&bed->sceneObject(), GameManager::instance->unlockRoomManager->part0.get())
+    // The first room reveals the bed zone as its optional part: the zone is gone once paid, while the
+    // required part stays for the whole game.
+    EXPECT_EQ(&bed->sceneObject(), GameManager::instance->unlockRoomManager->part55.get())
         << "the first room reveals the bed zone";
+    EXPECT_NE(GameManager::instance->unlockRoomManager->part0.get(), &bed->sceneObject());
     EXPECT_TRUE(room->sceneObject().activeInHierarchy());
     EXPECT_FALSE(bed->sceneObject().activeSelf());
 
