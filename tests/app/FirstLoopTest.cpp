@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -72,17 +73,25 @@ TEST(FirstLoop, PlayedThroughKilledAfterTheUnloadAndFoundAgain) {
     }
 
     // Follow the run through the save, read while it writes, until the bed holds the unloaded pets and
-    // the hands are empty; then let it go on for a random number of further looks and kill it.
+    // the hands are empty; then let it go on for a random number of further looks and kill it. From the
+    // moment the bed exists every pet is either in the hands or on the bed, in every committed state.
     std::mt19937 rng(std::random_device{}());
     int extraLooks = -1;
     bool unloaded = false;
+    int collected = -1;  // hands + bed, once the bed exists
     for (int look = 0; look < 200000; ++look) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the game ended before it was killed";
         try {
             const auto store = PrefsStore::OpenReadOnly(save);
-            unloaded = store->GetInt("petnum_bed1") > 0 && store->HasKey("carrypets") &&
-                       store->GetString("carrypets").empty();
+            if (store->HasKey("petnum_bed1")) {
+                const std::string hands = store->GetString("carrypets");
+                const int inHands = hands.empty() ? 0 : int(Split(hands).size());
+                const int now = store->GetInt("petnum_bed1") + inHands;
+                if (collected < 0) collected = now;
+                ASSERT_EQ(now, collected) << "a pet went missing between the hands and the bed";
+                unloaded = store->GetInt("petnum_bed1") > 0 && inHands == 0;
+            }
         } catch (const std::exception&) {
             continue;  // the first commit may not be there yet
         }
@@ -104,8 +113,8 @@ TEST(FirstLoop, PlayedThroughKilledAfterTheUnloadAndFoundAgain) {
     const std::string baby = store->GetString("babytexroom1");
     EXPECT_EQ(baby, "01") << "the first two cells are the codes 0 and 1";
     const int32_t onBed = store->GetInt("petnum_bed1");
-    EXPECT_GE(onBed, 1);
-    EXPECT_LE(onBed, 8);
+    EXPECT_EQ(onBed, std::min(collected, 8)) << "every collected pet went onto the bed, up to its 8 places";
+    EXPECT_GE(collected, 1);
     for (int32_t slot = 0; slot < onBed; ++slot)
         EXPECT_EQ(store->GetString("pet_" + std::to_string(slot) + "bed1"), baby) << "slot " << slot;
     const int32_t waiting = store->GetInt("崽子数量room1");
