@@ -173,7 +173,10 @@ glm::vec3 PetRoom::LookPointAtFullSize() const {
     for (; t && t != &transform(); t = t->parent())
         p = t->localPosition() + t->localRotation() * (t->localScale() * p);
     if (!t) return look.position();  // not inside the room: take it as it stands
-    return transform().position() + transform().rotation() * p;
+    // The room at full size is its own placement with scale 1, inside its parent as that stands.
+    const glm::vec3 inParent = transform().localPosition() + transform().localRotation() * p;
+    const Transform* parent = transform().parent();
+    return parent ? parent->TransformPoint(inParent) : inParent;
 }
 
 void PetRoom::ShowPanel(SceneObject* cam, SceneObject* ci) {

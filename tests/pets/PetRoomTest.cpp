@@ -430,6 +430,23 @@ TEST_F(PetRoomTest, ThePanelMovesTheCameraToTheViewingPointEachTimeItOpens) {
     }
 }
 
+// A room just paid for pops in from scale 0 around the player, whose entry opens the panel at once: the
+// camera goes to the viewing point of the room at full size, not to the shrunken one.
+TEST_F(PetRoomTest, ThePanelOpenedWhileTheRoomStillGrowsAimsAtTheRoomAtFullSize) {
+    RoomParts r = MakeRoom();
+    r.room->Init("p");
+    const glm::vec3 full = r.look->transform().position();
+    SceneObject* shop = scene->CreateObject("Shop");
+    shop->transform().SetPosition({0, 0, 2});
+    r.room->transform().SetParent(&shop->transform(), true);
+    r.room->transform().SetLocalScale(glm::vec3(0.0f));
+    SceneObject* cam = scene->CreateObject("Main Camera");
+    r.room->ShowPanel(cam, nullptr);
+    r.room->transform().SetLocalScale(glm::vec3(1.0f));  // the pop-in ends meanwhile
+    RunFor(0.85f);
+    EXPECT_LT(glm::distance(cam->transform().position(), full), 1e-4f);
+}
+
 TEST_F(PetRoomTest, TheParentModelsShowAndHideByPosition) {
     RoomParts r = MakeRoom();
     r.room->Init("m");
