@@ -12,6 +12,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/random/Random.h"
 #include "platform/scene/Scene.h"
+#include "platform/tween/Tween.h"
 #include "settings/MultiHaptic.h"
 
 namespace cattery {
@@ -59,14 +60,21 @@ void Bed::Init(std::string saves) {
         FlyToBed(pet, false);
     }
 
-    if (GameManager::instance && GameManager::instance->bedManager)
-        GameManager::instance->bedManager->AddBed(this);
+    // A director without its bed list is a wiring fault of the scene: customers would never find this bed.
+    if (GameManager::instance) {
+        if (GameManager::instance->bedManager)
+            GameManager::instance->bedManager->AddBed(this);
+        else
+            Log::Error("{}: the director has no bedManager; customers will not find this bed",
+                       sceneObject().Path());
+    }
 }
 
 void Bed::FlyToBed(SceneObject* pet, bool save) {
     if (!pet || curPetCounts >= maxPets) return;
     ++curPetCounts;
     ++cauPetCount;
+    tween::Kill(pet->transform());  // its move into the carried stack may outlast the hop
     if (catpos) pet->transform().SetParent(&catpos->transform(), true);
     AIPet* ai = pet->GetComponent<AIPet>();
     if (ai) ai->BackToBed();
@@ -86,8 +94,16 @@ void Bed::FlyToBed(SceneObject* pet, bool save) {
 }
 
 SceneObject* Bed::PickOneBabyToSale() {
-    if (petsInBed.empty() || !petsInBed.back()) {
+    if (petsInBed.empty()) {
         Log::Error("{}: a pet was asked of an empty bed", sceneObject().Path());
+        return nullptr;
+    }
+    if (!petsInBed.back()) {
+        // Destroyed by something else: free its place rather than hold it for ever.
+        Log::Error("{}: the pet placed last is gone; its place is freed", sceneObject().Path());
+        petsInBed.pop_back();
+        PlayerPrefs::SetInt("petnum_" + savestr, curPetCounts - 1);
+        --curPetCounts;
         return nullptr;
     }
     SceneObject* pet = petsInBed.back().get();

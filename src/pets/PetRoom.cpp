@@ -152,7 +152,14 @@ void PetRoom::BornBabyToScene() {
 SceneObject* PetRoom::PlayerCollectPet() {
     if (babylists.empty()) return nullptr;
     SceneObject* baby = babylists.back().get();
-    if (!baby) return nullptr;
+    if (!baby) {
+        // Destroyed by something else: drop it from the count, or a full room would never breed again.
+        Log::Error("{}: the newest baby is gone; it leaves the room's count", sceneObject().Path());
+        babylists.pop_back();
+        --curBabyNum;
+        PlayerPrefs::SetInt(Key("崽子数量"), curBabyNum);
+        return nullptr;
+    }
     AIPet* ai = baby->GetComponent<AIPet>();
     if (!ai || !ai->AUTO()) return nullptr;  // newborn: not free until its idle behaviour starts
     ai->HideAuto();

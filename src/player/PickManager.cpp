@@ -71,7 +71,13 @@ void PickManager::Start() {
 
 // Contacts end unheard while switched off; counting starts afresh with the enters that come back.
 void PickManager::OnDisable() {
+    // No exit will come for the volumes it stood in: let go of what they armed, the panel included.
     contacts_.clear();
+    if (petRoom) petRoom->HidePanel();
+    petRoom = nullptr;
+    fillMePet = false;
+    bedInRange = nullptr;
+    fillBed = false;
 }
 
 void PickManager::InitColls() {
@@ -199,6 +205,7 @@ Transform& PickManager::Anchor(const Ref<SceneObject>& anchor, const char* field
 void PickManager::AddToHand(SceneObject& pet, bool transfer) {
     const int32_t n = currentCount;
     Transform& t = pet.transform();
+    tween::Kill(t);  // a birth hop still under way would go on moving it in the hands
     t.SetParent(&Anchor(handpos, "handpos"), true);
     t.SetLocalScale(glm::vec3(kPetScale));
     t.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
@@ -318,7 +325,7 @@ void PickManager::Describe(TypeInfo<PickManager>& t) {
         .Field("xuni", &PickManager::xuni)
         .Field("initcolls", &PickManager::initcolls)
         .Field("carryPetPrefab", &PickManager::carryPetPrefab);
-    t.Method("SpawnToBack", &PickManager::SpawnToBack);
+    t.Method("SpawnToBack", &PickManager::SpawnToBack).Method("SpendOneMoney", &PickManager::SpendOneMoney);
 }
 
 }  // namespace cattery

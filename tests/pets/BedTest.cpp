@@ -268,12 +268,32 @@ TEST_F(BedTest, SellingFromAnEmptyBedGivesNothingAndLogs) {
     EXPECT_EQ(PlayerPrefs::GetInt("petnum_e"), 0);
 }
 
-TEST_F(BedTest, WithoutABedListTheSetUpStillWorks) {
+// A pet destroyed by something else must not hold its place for ever.
+TEST_F(BedTest, APetDestroyedOnTheBedFreesItsPlaceAtTheNextSale) {
+    PlayerPrefs::SetInt("petnum_g", 2);
+    PlayerPrefs::SetString("pet_0g", "0");
+    PlayerPrefs::SetString("pet_1g", "1");
+    Bed* bed = MakeBed();
+    bed->Init("g");
+    SceneObject* first = bed->petsInBed[0].get();
+    scene->Destroy(bed->petsInBed[1].get());
+    scene->RunFrame(0.01f);
+    EXPECT_EQ(bed->PickOneBabyToSale(), nullptr);
+    EXPECT_TRUE(Logged("is gone"));
+    EXPECT_EQ(bed->curPetCounts, 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("petnum_g"), 1);
+    EXPECT_EQ(bed->PickOneBabyToSale(), first) << "the one below is sold next";
+}
+
+TEST_F(BedTest, ADirectorWithoutABedListIsReportedAndTheBedStillWorks) {
     MakeDirector();  // bedManager unset
+    PlayerPrefs::SetInt("petnum_n", 2);
+    PlayerPrefs::SetString("pet_0n", "0");
+    PlayerPrefs::SetString("pet_1n", "1");
     Bed* bed = MakeBed();
     bed->Init("n");
-    EXPECT_EQ(Errors(), 0);
-    EXPECT_TRUE(bed->HaveEmpty());
+    EXPECT_TRUE(Logged("no bedManager"));
+    EXPECT_EQ(bed->curPetCounts, 2) << "its pets are restored all the same";
 }
 
 }  // namespace

@@ -340,6 +340,21 @@ TEST_F(PetRoomTest, TheNewestBabyIsRefusedFor1point2SecondsAndHoldsBackTheOlderO
     EXPECT_EQ(PlayerPrefs::GetInt("崽子数量c"), 0);
 }
 
+// A baby destroyed by something else leaves the count, so a full room can breed again.
+TEST_F(PetRoomTest, ADestroyedNewestBabyLeavesTheCount) {
+    StoreChosen("z", 2);
+    RoomParts r = MakeRoom();
+    r.room->Init("z");
+    RunFor(1.5f);
+    SceneObject* older = r.room->babylists.front().get();
+    scene->Destroy(r.room->babylists.back().get());
+    Step();
+    EXPECT_EQ(r.room->PlayerCollectPet(), nullptr);
+    EXPECT_EQ(r.room->curBabyNum, 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("崽子数量z"), 1);
+    EXPECT_EQ(r.room->PlayerCollectPet(), older);
+}
+
 TEST_F(PetRoomTest, RestoresParentsAndBabiesFromTheStore) {
     StoreChosen("d", 3);
     RoomParts r = MakeRoom();

@@ -289,6 +289,23 @@ TEST_F(CarryTest, ARoomWithoutParentsOpensThePanelAtEachEnterAndClosesItAtEachEx
     }
 }
 
+// Switched off inside a room, the carrying logic gets no exit: it lets go of the room and its panel itself.
+TEST_F(CarryTest, SwitchedOffInsideARoomItClosesThePanelAndStopsCollecting) {
+    MainCamera(50, 0);
+    PlayerRig p = MakePlayer();
+    SceneObject* joystick = scene->CreateObject("Joystick");
+    p.pick->xuni = joystick;
+    MakeRoom(false, {"01"});
+    LetBabiesSettle();
+    Teleport(p, kRoomAt);
+    Steps(10);
+    ASSERT_FALSE(joystick->activeSelf());
+    p.pick->SetEnabled(false);
+    EXPECT_TRUE(joystick->activeSelf()) << "the panel closed";
+    EXPECT_FALSE(p.pick->petRoom);
+    EXPECT_FALSE(p.pick->fillMePet);
+}
+
 // A second player collider switched on by InitColls 0.1 s after creation: each collider enters and
 // leaves on its own, and only the last one out closes the panel.
 TEST_F(CarryTest, TwoPlayerCollidersInOneRoomCloseThePanelOnlyWhenBothAreOut) {
