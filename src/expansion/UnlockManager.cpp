@@ -33,6 +33,9 @@ void UnlockManager::Awake() {
     if (!PlayerPrefs::HasKey(paidKey_)) PlayerPrefs::SetString(paidKey_, "0");
     if (解锁次数 < 1)
         Log::Error("UnlockManager on \"{}\": 解锁次数 is {}; paid as 1 step", sceneObject().Path(), 解锁次数);
+    // Every key of the zone and of what it becomes ends in the save string: without one, zones would
+    // share their progress.
+    if (savestr.empty()) Log::Error("UnlockManager on \"{}\": no savestr", sceneObject().Path());
 }
 
 void UnlockManager::Start() {

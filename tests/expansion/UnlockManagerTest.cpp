@@ -417,6 +417,14 @@ TEST_F(UnlockManagerTest, ADamagedPaidAmountReadsAsNothingPaidAndIsLogged) {
     }
 }
 
+TEST_F(UnlockManagerTest, AZoneWithoutASaveStringIsReported) {
+    LogCapture log;
+    SceneObject* o = scene->CreateObject("Nameless", nullptr, false);
+    o->AddComponent<UnlockManager>();
+    scene->GoLive({o});
+    EXPECT_TRUE(log.Contains("no savestr", LogLevel::Error)) << log.All();
+}
+
 TEST_F(UnlockManagerTest, APlayerWithTwoCollidersKeepsPayingWhileEitherIsInside) {
     PlayerPrefs::SetInt("Level", 1);
     PlayerPrefs::SetString("Money", "1000");
