@@ -64,6 +64,7 @@ void RegisterAllTypes() {
         TypeRegistry::Register<LoveHearts>("LoveHearts");
         // [register: genetics]
         GeneCatalogue::RegisterLoader();
+        RenderCam::RegisterTargets();
         TypeRegistry::Register<GeneticSave>("GeneticSave");
         TypeRegistry::Register<PetDetail>("PetDetail");
         TypeRegistry::Register<RenderCam>("RenderCam");

@@ -1,12 +1,24 @@
 #include "genetics/RenderCam.h"
 
+#include <fmt/format.h>
+
 #include "genetics/GeneticSave.h"
 #include "genetics/PetDetail.h"
 #include "genetics/RenderCamCell.h"
 #include "platform/core/Log.h"
+#include "platform/render/RenderTexture.h"
 #include "platform/scene/Scene.h"
 
 namespace cattery {
+
+void RenderCam::RegisterTargets() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < kTargets; ++i)
+        paths.push_back(fmt::format("RenderTex/{}", i));
+    paths.push_back("RenderTex/show");
+    // Small: a portrait is a few hundred canvas units wide, and software GL pays for every pixel.
+    RegisterRenderTargets(std::move(paths), 160);
+}
 
 void RenderCam::Awake() {
     instance = this;

@@ -25,6 +25,11 @@ public:
     std::vector<Ref<SceneObject>> rendercamList;
     Ref<SceneObject> showcam;
 
+    // The portrait targets "RenderTex/0" .. "RenderTex/<kTargets - 1>" and "RenderTex/show", in every
+    // world's resource store: more cell positions than the catalogue has codes.
+    static constexpr int kTargets = 64;
+    static void RegisterTargets();
+
     void Awake() override;
     void OnDestroy() override;
 

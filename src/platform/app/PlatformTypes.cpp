@@ -39,8 +39,6 @@ void RegisterPlatformTypes() {
         RegisterAudioClipLoader();
         RegisterModelLoader();
         RegisterMeshLoader();
-        // Small: a portrait is a few hundred canvas units wide, and software GL pays for every pixel.
-        RegisterRenderTargets(64, 160);
 
         TypeRegistry::Register<AudioSource>("AudioSource");
 

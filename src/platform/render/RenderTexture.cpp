@@ -1,7 +1,5 @@
 #include "platform/render/RenderTexture.h"
 
-#include <fmt/format.h>
-
 #include "platform/resources/Resources.h"
 
 namespace cattery {
@@ -27,16 +25,15 @@ std::shared_ptr<RenderTexture> RenderTexture::Get(std::string_view path, int32_t
     return TargetIn(Resources::Current(), path, w, h);
 }
 
-void RegisterRenderTargets(int count, int32_t size) {
+void RegisterRenderTargets(std::vector<std::string> paths, int32_t size) {
     // Targets exist only in memory: a path outside the registered ones loads null, without a message.
     Resources::RegisterLoader<RenderTexture>(
         {}, [](const std::filesystem::path&, const std::string&) { return std::shared_ptr<Resource>(); });
     RegisterTextureLoader();
     // Every world's store starts with them, and gets them back when its cache is cleared.
-    Resources::RegisterSeed("render targets", [count, size](ResourceStore& store) {
-        for (int i = 0; i < count; ++i)
-            TargetIn(store, fmt::format("RenderTex/{}", i), size, size);
-        TargetIn(store, "RenderTex/show", size, size);
+    Resources::RegisterSeed("render targets", [paths = std::move(paths), size](ResourceStore& store) {
+        for (const std::string& p : paths)
+            TargetIn(store, p, size, size);
     });
 }
 

@@ -3,7 +3,9 @@
 // Resources::Load<RenderTexture> and Resources::Load<Texture>, so a texture view can show it. The GL
 // storage is made when a camera first draws into it.
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/image/Texture.h"
 
@@ -19,7 +21,8 @@ public:
     static std::shared_ptr<RenderTexture> Get(std::string_view path, int32_t w = 256, int32_t h = 256);
 };
 
-// Registers the portrait targets "RenderTex/0" .. "RenderTex/<count - 1>" and "RenderTex/show".
-void RegisterRenderTargets(int count = 64, int32_t size = 256);
+// Registers in-memory targets of size x size at these paths, in every world's store from now on; any other
+// path loads null as a render target.
+void RegisterRenderTargets(std::vector<std::string> paths, int32_t size);
 
 }  // namespace cattery

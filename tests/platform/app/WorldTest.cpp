@@ -157,7 +157,7 @@ TEST(World, AnEngineRunsItsFramesInItsWorldWhateverIsCurrent) {
 }
 
 TEST(World, EveryStoreStartsWithTheSeedsAndKeepsThemThroughAClearedCache) {
-    RegisterRenderTargets();
+    RegisterRenderTargets({"RenderTex/1", "RenderTex/show"}, 32);
     World w;
     World::Scope s(w);
     const auto show = Resources::Load<RenderTexture>("RenderTex/show");

@@ -129,7 +129,7 @@ TEST(Renderer, MovingAStaticObjectRebuildsItsBatch) {
 TEST(Renderer, ACameraDrawsOnlyItsLayersIntoTheTargetItsPathNames) {
     auto gl = OpenGl();
     ASSERT_TRUE(gl);
-    RegisterRenderTargets(4, 32);
+    RegisterRenderTargets({"RenderTex/0", "RenderTex/1", "RenderTex/2", "RenderTex/3", "RenderTex/show"}, 32);
     auto target = RenderTexture::Get("RenderTex/show");
     EXPECT_EQ(Resources::Load<Texture>("RenderTex/show").get(), target.get()) << "one target per path";
     EXPECT_EQ(Resources::Load<RenderTexture>("RenderTex/3").get(), RenderTexture::Get("RenderTex/3").get());
