@@ -28,6 +28,7 @@
 #include "app/CommandLine.h"
 #include "app/Registration.h"
 #include "pets/Bed.h"
+#include "pets/JellyMesh.h"
 #include "pets/PetRoom.h"
 #include "platform/app/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -59,6 +60,20 @@ double Quantile(std::vector<double>& v, double q) {
     const auto at = v.begin() + std::ptrdiff_t(double(v.size() - 1) * q);
     std::nth_element(v.begin(), at, v.end());
     return *at;
+}
+
+void CollectJellies(SceneObject& o, std::vector<const JellyMesh*>& out) {
+    if (const auto* j = o.GetComponent<JellyMesh>()) out.push_back(j);
+    for (Transform* c : o.transform().children())
+        CollectJellies(c->sceneObject(), out);
+}
+
+// Wobbles still moving, of those in the scene.
+int AwakeJellies(const Scene& scene) {
+    std::vector<const JellyMesh*> all;
+    for (SceneObject* root : scene.roots())
+        CollectJellies(*root, all);
+    return int(std::count_if(all.begin(), all.end(), [](const JellyMesh* j) { return !j->asleep(); }));
 }
 
 void PrepareSave(PrefsStore& store) {
@@ -148,7 +163,8 @@ void BM_ShopFrame(benchmark::State& state) {
     std::vector<double> all, steady;
     all.reserve(size_t(state.max_iterations));
     steady.reserve(size_t(state.max_iterations));
-    uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, births = 0;
+    uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, births = 0, frames = 0, awakeJellies = 0,
+             jellySamples = 0;
     bool lastChanged = true;
     for (auto _ : state) {
         const size_t objects = scene.objectCount();
@@ -168,9 +184,15 @@ void BM_ShopFrame(benchmark::State& state) {
             steadyFramesAllocating += allocs != 0;
         }
         lastChanged = changed || collect();
+        // Sampled now and then: the walk costs more than a frame.
+        if (frames++ % 64 == 0) {
+            awakeJellies += uint64_t(AwakeJellies(scene));
+            ++jellySamples;
+        }
     }
     const auto* physics = PhysicsWorld::Find(scene);
     state.counters["awake_bodies"] = double(physics ? physics->awakeBodyCount() : 0);
+    state.counters["awake_wobbles"] = jellySamples ? double(awakeJellies) / double(jellySamples) : 0.0;
     state.counters["objects"] = double(scene.objectCount());
     state.counters["median_us"] = Quantile(all, 0.5);
     state.counters["p99_us"] = Quantile(all, 0.99);
