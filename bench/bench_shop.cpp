@@ -185,7 +185,7 @@ void BM_ShopFrame(benchmark::State& state) {
         }
         lastChanged = changed || collect();
         // Sampled now and then: the walk costs more than a frame.
-        if (frames++ % 64 == 0) {
+        if (frames++ % 1024 == 0) {
             awakeJellies += uint64_t(AwakeJellies(scene));
             ++jellySamples;
         }
