@@ -164,7 +164,7 @@ void BM_ShopFrame(benchmark::State& state) {
     all.reserve(size_t(state.max_iterations));
     steady.reserve(size_t(state.max_iterations));
     uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, births = 0, frames = 0, awakeJellies = 0,
-             jellySamples = 0;
+             waiting = 0, samples = 0;
     bool lastChanged = true;
     for (auto _ : state) {
         const size_t objects = scene.objectCount();
@@ -187,12 +187,15 @@ void BM_ShopFrame(benchmark::State& state) {
         // Sampled now and then: the walk costs more than a frame.
         if (frames++ % 1024 == 0) {
             awakeJellies += uint64_t(AwakeJellies(scene));
-            ++jellySamples;
+            for (const PetRoom* room : rooms)
+                waiting += uint64_t(room->curBabyNum);
+            ++samples;
         }
     }
     const auto* physics = PhysicsWorld::Find(scene);
     state.counters["awake_bodies"] = double(physics ? physics->awakeBodyCount() : 0);
-    state.counters["awake_wobbles"] = jellySamples ? double(awakeJellies) / double(jellySamples) : 0.0;
+    state.counters["awake_wobbles"] = samples ? double(awakeJellies) / double(samples) : 0.0;
+    state.counters["waiting_per_room"] = samples ? double(waiting) / double(samples * kRooms) : 0.0;
     state.counters["objects"] = double(scene.objectCount());
     state.counters["median_us"] = Quantile(all, 0.5);
     state.counters["p99_us"] = Quantile(all, 0.99);
