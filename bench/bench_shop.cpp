@@ -194,6 +194,7 @@ void BM_ShopFrame(benchmark::State& state) {
     }
     const auto* physics = PhysicsWorld::Find(scene);
     state.counters["awake_bodies"] = double(physics ? physics->awakeBodyCount() : 0);
+    state.counters["trigger_contacts"] = double(physics ? physics->triggerContactCount() : 0);
     state.counters["awake_wobbles"] = samples ? double(awakeJellies) / double(samples) : 0.0;
     state.counters["waiting_per_room"] = samples ? double(waiting) / double(samples * kRooms) : 0.0;
     state.counters["objects"] = double(scene.objectCount());
