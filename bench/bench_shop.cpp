@@ -76,6 +76,12 @@ int AwakeJellies(const Scene& scene) {
     return int(std::count_if(all.begin(), all.end(), [](const JellyMesh* j) { return !j->asleep(); }));
 }
 
+// Every timed frame goes through here, so that callgrind can count its instructions alone:
+// valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*' bench_shop --benchmark_filter=Counted
+[[gnu::noinline]] void MeasuredFrame(Engine& engine) {
+    engine.RunFrame(kFrame);
+}
+
 void PrepareSave(PrefsStore& store) {
     std::string codes;
     for (int i = 0; i < kCarried; ++i)
@@ -170,7 +176,7 @@ void BM_ShopFrame(benchmark::State& state) {
         const size_t objects = scene.objectCount();
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
-        engine.RunFrame(kFrame);
+        MeasuredFrame(engine);
         const auto t1 = std::chrono::steady_clock::now();
         const uint64_t allocs = gAllocations.load(std::memory_order_relaxed) - a0;
         const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
@@ -209,6 +215,14 @@ void BM_ShopFrame(benchmark::State& state) {
     state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
 }
 BENCHMARK(BM_ShopFrame)->ArgName("breeding")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// The same 10 s of frames every run, for instruction counts that do not depend on the machine's load.
+BENCHMARK(BM_ShopFrame)
+    ->Name("BM_ShopFrameCounted")
+    ->ArgName("breeding")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1200)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
