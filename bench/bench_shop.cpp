@@ -9,7 +9,8 @@
 //
 // Two kinds of room: full ones (the template's maxBabyNum of 10, so courting pauses), and ones whose
 // limit is raised so that they go on courting and giving birth; after each frame the bench collects the
-// babies past 10, as the player would, so that 10 stay waiting.
+// babies past 10 once they are free to be taken, as the player would, so that 10 wait besides the
+// litter still arriving (the "waiting_per_room" counter).
 //
 // A steady frame is one that neither creates nor destroys an object and follows a frame that did not
 // either (a collection's destruction lands in the next frame). Births, collections and the frame after
@@ -32,7 +33,6 @@
 #include "pets/PetRoom.h"
 #include "platform/app/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Scene.h"
