@@ -141,7 +141,8 @@ void AIPet::LimtedRange() {
         }
         next += step;
     }
-    t.SetLocalPosition(next);
+    // A pet at rest inside its bounds lands where it stands; a write would still mark its parts moved.
+    if (next != p) t.SetLocalPosition(next);
 }
 
 void AIPet::PaintTexture(std::shared_ptr<Texture> babytex, std::string gene) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/constants.hpp>
 
 namespace cattery {
@@ -31,21 +32,38 @@ void Mesh::SetVertices(std::span<const glm::vec3> v) {
 }
 
 void Mesh::RecalculateBounds() {
-    // Two boxes over alternate vertices, joined at the end: each min and max then waits on the one two
-    // vertices back rather than the one before. A wobbling model rewrites its mesh every physics step.
-    Bounds a = Bounds::Empty(), b = Bounds::Empty();
+    // Four vertices are twelve packed floats, three lanes of four: each lane always holds the same
+    // component, so three running boxes of four lanes take them without shuffling. The lanes keep the
+    // rule of Bounds::Encapsulate (a value replaces the extreme only when strictly beyond it), so a NaN
+    // component is passed over as before. A wobbling model rewrites its mesh every physics step.
+    typedef float Four __attribute__((vector_size(16)));
+    static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
     const size_t n = vertices_.size();
+    const float* f = n ? &vertices_[0].x : nullptr;
+    Four lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = Four{} + 1e30f;
+        hi[k] = Four{} - 1e30f;
+    }
     size_t i = 0;
-    for (; i + 1 < n; i += 2) {
-        a.Encapsulate(vertices_[i]);
-        b.Encapsulate(vertices_[i + 1]);
+    for (; i + 4 <= n; i += 4) {
+        for (int k = 0; k < 3; ++k) {
+            Four v;
+            std::memcpy(&v, f + 3 * i + 4 * size_t(k), sizeof v);
+            lo[k] = v < lo[k] ? v : lo[k];
+            hi[k] = hi[k] < v ? v : hi[k];
+        }
     }
-    if (i < n) a.Encapsulate(vertices_[i]);
-    if (!b.empty()) {
-        a.Encapsulate(b.min);
-        a.Encapsulate(b.max);
-    }
-    bounds_ = a;
+    Bounds b = Bounds::Empty();
+    for (int k = 0; k < 3; ++k)
+        for (int lane = 0; lane < 4; ++lane) {
+            const int c = (4 * k + lane) % 3;
+            b.min[c] = lo[k][lane] < b.min[c] ? lo[k][lane] : b.min[c];
+            b.max[c] = b.max[c] < hi[k][lane] ? hi[k][lane] : b.max[c];
+        }
+    for (; i < n; ++i)
+        b.Encapsulate(vertices_[i]);
+    bounds_ = b;
 }
 
 std::shared_ptr<Mesh> Mesh::Clone() const {

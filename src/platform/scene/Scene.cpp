@@ -161,12 +161,15 @@ void Scene::GoLive(const std::vector<SceneObject*>& objects) {
 // ---- lifecycle -----------------------------------------------------------------------------------
 
 void Scene::ActivateHierarchy(SceneObject& root) {
-    struct Change {
-        SceneObject* obj;
-        bool active;
-    };
-    std::vector<Change> changes;
-    std::vector<SceneObject*> stack{&root};
+    ActivationScratch buffers;
+    if (!activationSpares_.empty()) {
+        buffers = std::move(activationSpares_.back());
+        activationSpares_.pop_back();
+    }
+    std::vector<ActivationChange>& changes = buffers.changes;
+    std::vector<SceneObject*>& stack = buffers.stack;
+    changes.clear();
+    stack.assign(1, &root);
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
@@ -178,7 +181,7 @@ void Scene::ActivateHierarchy(SceneObject& root) {
         for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
             stack.push_back(&(*it)->sceneObject());
     }
-    for (const Change& ch : changes) {
+    for (const ActivationChange& ch : changes) {
         SceneObject* o = ch.obj;
         if (!o->live_ || o->destroying_) continue;
         // A callback earlier in this pass may have switched the object again.
@@ -198,6 +201,7 @@ void Scene::ActivateHierarchy(SceneObject& root) {
             }
         }
     }
+    activationSpares_.push_back(std::move(buffers));
 }
 
 void Scene::AwakeAndEnable(Component& c) {

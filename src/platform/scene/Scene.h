@@ -187,6 +187,17 @@ private:
         std::vector<Ref<Component>> components;
     };
     Scratch scratch_;
+    // Buffers for ActivateHierarchy, which callbacks enter again (an OnEnable that switches another object):
+    // each pass borrows a set and gives it back, so passes at any depth reuse earlier ones' memory.
+    struct ActivationChange {
+        SceneObject* obj;
+        bool active;
+    };
+    struct ActivationScratch {
+        std::vector<ActivationChange> changes;
+        std::vector<SceneObject*> stack;
+    };
+    std::vector<ActivationScratch> activationSpares_;
     InvokeScheduler invokes_;
     RoutineScheduler routines_;
     struct Stage {

@@ -1,6 +1,7 @@
 // CPU meshes: the primitives, mesh description files, and the boxes and meshes renderers report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -68,20 +69,27 @@ TEST(Mesh, SetVerticesMovesTheBoundsAndCountsTheChange) {
 }
 
 TEST(Mesh, BoundsTakeEveryVertexWhateverTheCount) {
-    // The box is built over alternate vertices; the extremes sit at the last one, where an odd count
-    // leaves one over.
-    for (size_t n = 0; n <= 5; ++n) {
-        SCOPED_TRACE(n);
-        std::vector<glm::vec3> v;
-        Bounds want = Bounds::Empty();
-        for (size_t i = 0; i < n; ++i) {
-            v.push_back(i + 1 == n ? glm::vec3(-5, 7, -9) : glm::vec3(float(i), 0, 0));
-            want.Encapsulate(v.back());
+    // The box is built over blocks of vertices with one left over or more; each extreme is put at every
+    // place in turn, so a vertex or a component that some block or the rest misses shows.
+    for (size_t n = 0; n <= 9; ++n) {
+        for (size_t at = 0; at < std::max<size_t>(n, 1); ++at) {
+            SCOPED_TRACE(testing::Message() << n << " vertices, extremes at " << at);
+            std::vector<glm::vec3> v;
+            Bounds want = Bounds::Empty();
+            for (size_t i = 0; i < n; ++i) {
+                // The lowest x, highest y and lowest z at `at`; the highest x, lowest y and highest z at
+                // the next place (the first one when `at` is last).
+                glm::vec3 p(float(i) * 0.1f, float(i) * 0.01f, float(i) * -0.1f);
+                if (i == at) p = {-5, 7, -9};
+                if (n > 1 && i == (at + 1) % n) p = {6, -8, 10};
+                v.push_back(p);
+                want.Encapsulate(p);
+            }
+            const Mesh m(v);
+            EXPECT_EQ(m.bounds().empty(), n == 0);
+            EXPECT_EQ(m.bounds().min, want.min);
+            EXPECT_EQ(m.bounds().max, want.max);
         }
-        const Mesh m(v);
-        EXPECT_EQ(m.bounds().empty(), n == 0);
-        EXPECT_EQ(m.bounds().min, want.min);
-        EXPECT_EQ(m.bounds().max, want.max);
     }
 }
 

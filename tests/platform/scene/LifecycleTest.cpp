@@ -37,6 +37,19 @@ struct Killer : Component {
     }
 };
 
+// Switches another object on and off with itself.
+struct Switcher : Component {
+    Ref<SceneObject> target;
+    void OnEnable() override {
+        gLog.push_back("Switcher.OnEnable");
+        target->SetActive(true);
+    }
+    void OnDisable() override {
+        gLog.push_back("Switcher.OnDisable");
+        target->SetActive(false);
+    }
+};
+
 struct Counter : Component {
     int calls = 0;
     int ticks = 0;
@@ -123,6 +136,42 @@ TEST_F(Lifecycle, ExplicitOrderRunsFirstInEveryPhase) {
     Frame();
     EXPECT_LT(IndexOf("B.Start"), IndexOf("A.Start"));
     EXPECT_LT(IndexOf("B.Update"), IndexOf("A.Update"));
+}
+
+// A callback in the middle of a switch may switch another subtree; the outer switch still reaches the
+// objects after it, the first time and when it runs again.
+TEST_F(Lifecycle, SwitchFromInsideASwitchFinishesBoth) {
+    Recorder* p = Make("P", nullptr, false);
+    SceneObject* a = scene.CreateObject("A", &p->transform(), false);
+    auto* switcher = a->AddComponent<Switcher>();
+    Recorder* b = Make("B", &p->transform(), false);
+    Recorder* c = Make("C", &p->transform(), false);
+    Recorder* x = Make("X", nullptr, false);
+    Recorder* x1 = Make("X1", &x->transform(), false);
+    Recorder* x2 = Make("X2", &x->transform(), false);
+    switcher->target = &x->sceneObject();
+    p->sceneObject().SetActive(false);
+    x->sceneObject().SetActive(false);
+    scene.GoLive({&p->sceneObject(), a, &b->sceneObject(), &c->sceneObject(), &x->sceneObject(),
+                  &x1->sceneObject(), &x2->sceneObject()});
+    Frame();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        gLog.clear();
+        p->sceneObject().SetActive(true);
+        const std::vector<std::string> on = {"P.OnEnable",  "Switcher.OnEnable", "X.OnEnable", "X1.OnEnable",
+                                             "X2.OnEnable", "B.OnEnable",        "C.OnEnable"};
+        const std::vector<std::string> onFirst = {
+            "P.Awake",    "P.OnEnable",  "Switcher.OnEnable", "X.Awake",     "X.OnEnable",
+            "X1.Awake",   "X1.OnEnable", "X2.Awake",          "X2.OnEnable", "B.Awake",
+            "B.OnEnable", "C.Awake",     "C.OnEnable"};
+        EXPECT_EQ(gLog, round == 0 ? onFirst : on);
+        gLog.clear();
+        p->sceneObject().SetActive(false);
+        EXPECT_EQ(gLog,
+                  (std::vector<std::string>{"P.OnDisable", "Switcher.OnDisable", "X.OnDisable",
+                                            "X1.OnDisable", "X2.OnDisable", "B.OnDisable", "C.OnDisable"}));
+    }
 }
 
 TEST_F(Lifecycle, HiddenObjectAwakesWhenFirstShownAndStartsNextFrame) {

@@ -1,0 +1,229 @@
+// The shop's first loop at full size: one headless frame of the main scene run through the Engine with an
+// in-memory store, holding 5 breeding rooms with 10 babies waiting in each, 5 beds of 8 pets, the player
+// carrying 20 pets and 100 cash pickups asleep on the floor (goal: at most 60 µs median, no heap
+// allocation in a steady frame).
+//
+// The rooms and beds come from their templates set up by Init, with the keys a restored save holds; the
+// carried pets from the "carrypets" key at the player's start; the cash from its template, dropped
+// above the floor and left to land and sleep.
+//
+// Two kinds of room: full ones (the template's maxBabyNum of 10, so courting pauses), and ones whose
+// limit is raised so that they go on courting and giving birth; after each frame the bench collects the
+// babies past 10 once they are free to be taken, as the player would, so that 10 wait besides the
+// litter still arriving (the "waiting_per_room" counter).
+//
+// A steady frame is one that neither creates nor destroys an object and follows a frame that did not
+// either (a collection's destruction lands in the next frame). Births, collections and the frame after
+// them are reported apart. The medians are taken over each frame's own time.
+#include <benchmark/benchmark.h>
+
+#include "CountingNew.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "app/CommandLine.h"
+#include "app/Registration.h"
+#include "pets/Bed.h"
+#include "pets/JellyMesh.h"
+#include "pets/PetRoom.h"
+#include "platform/app/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/resources/Resources.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Template.h"
+#include "platform/tween/TweenManager.h"
+#include "player/PickManager.h"
+
+namespace {
+
+using namespace cattery;
+
+constexpr float kFrame = 1.0f / 120.0f;
+constexpr int kRooms = 5;
+constexpr int kWaiting = 10;
+constexpr int kBeds = 5;
+constexpr int kPetsPerBed = 8;
+constexpr int kCarried = 20;
+constexpr int kCash = 100;
+// Far above what a run of the benchmark can reach between collections.
+constexpr int kBreedingLimit = 100;
+
+// The q-quantile of v (0.5: the median); reorders v.
+double Quantile(std::vector<double>& v, double q) {
+    if (v.empty()) return 0.0;
+    const auto at = v.begin() + std::ptrdiff_t(double(v.size() - 1) * q);
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
+}
+
+void CollectJellies(SceneObject& o, std::vector<const JellyMesh*>& out) {
+    if (const auto* j = o.GetComponent<JellyMesh>()) out.push_back(j);
+    for (Transform* c : o.transform().children())
+        CollectJellies(c->sceneObject(), out);
+}
+
+// Wobbles still moving, of those in the scene.
+int AwakeJellies(const Scene& scene) {
+    std::vector<const JellyMesh*> all;
+    for (SceneObject* root : scene.roots())
+        CollectJellies(*root, all);
+    return int(std::count_if(all.begin(), all.end(), [](const JellyMesh* j) { return !j->asleep(); }));
+}
+
+// Every timed frame goes through here, so that callgrind can count its instructions alone:
+// valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*' bench_shop --benchmark_filter=Counted
+[[gnu::noinline]] void MeasuredFrame(Engine& engine) {
+    engine.RunFrame(kFrame);
+}
+
+void PrepareSave(PrefsStore& store) {
+    std::string codes;
+    for (int i = 0; i < kCarried; ++i)
+        codes += (i ? ",012" : "012");
+    store.SetString(PickManager::kCarryKey, codes);
+    for (int i = 0; i < kRooms; ++i) {
+        const std::string s = "benchroom" + std::to_string(i);
+        store.SetInt("选主" + s, 1);
+        store.SetString("雌性" + s, "02");
+        store.SetString("雄性" + s, "01");
+        store.SetString("babytex" + s, "012");
+        store.SetInt("崽子数量" + s, kWaiting);
+    }
+    for (int i = 0; i < kBeds; ++i) {
+        const std::string s = "benchbed" + std::to_string(i);
+        store.SetInt("petnum_" + s, kPetsPerBed);
+        for (int p = 0; p < kPetsPerBed; ++p)
+            store.SetString("pet_" + std::to_string(p) + s, "012");
+    }
+}
+
+void BM_ShopFrame(benchmark::State& state) {
+    const bool breeding = state.range(0) != 0;
+    RegisterAllTypes();
+    auto store = PrefsStore::OpenMemory();
+    PrepareSave(*store);
+    Engine engine(*store);
+    engine.LoadScene(MainScenePath());
+    Scene& scene = engine.scene();
+    scene.Reserve(8192);
+    TweenManager::Of(scene).Reserve(1024);
+
+    auto roomT = Resources::Load<Template>("Rooms/PetRoom");
+    auto bedT = Resources::Load<Template>("Beds/Bed");
+    auto cashT = Resources::Load<Template>("Pickups/cash");
+    if (!roomT || !bedT || !cashT) {
+        state.SkipWithError("Rooms/PetRoom, Beds/Bed or Pickups/cash did not load");
+        return;
+    }
+    // Rooms along the back wall, beds along the front, the cash to the player's side: nothing overlaps
+    // and the player, standing still, reaches none of it.
+    std::vector<PetRoom*> rooms;
+    for (int i = 0; i < kRooms; ++i) {
+        SceneObject* o = scene.Instantiate(*roomT, {float(i - 2) * 5.8f, 0.0f, 11.0f}, glm::quat(1, 0, 0, 0));
+        auto* room = o->GetComponent<PetRoom>();
+        if (breeding) room->maxBabyNum = kBreedingLimit;
+        room->Init("benchroom" + std::to_string(i));
+        rooms.push_back(room);
+    }
+    for (int i = 0; i < kBeds; ++i) {
+        SceneObject* o = scene.Instantiate(*bedT, {float(i - 2) * 5.0f, 0.0f, -10.0f}, glm::quat(1, 0, 0, 0));
+        o->GetComponent<Bed>()->Init("benchbed" + std::to_string(i));
+    }
+    for (int i = 0; i < kCash; ++i)
+        scene.Instantiate(*cashT, glm::vec3(3.0f + float(i % 10) * 0.8f, 0.6f, -4.0f + float(i / 10) * 0.8f),
+                          glm::quat(1, 0, 0, 0));
+
+    auto collect = [&] {
+        bool took = false;
+        if (!breeding) return took;
+        for (PetRoom* room : rooms)
+            while (room->curBabyNum > kWaiting) {
+                SceneObject* baby = room->PlayerCollectPet();
+                if (!baby) break;  // the newest is still on its way into the pool
+                scene.Destroy(baby);
+                took = true;
+            }
+        return took;
+    };
+    for (int f = 0; f < 120 * 10; ++f) {  // the cash lands and sleeps, the pets settle
+        engine.RunFrame(kFrame);
+        collect();
+    }
+    const auto* pick = scene.FindObjectOfType<PickManager>();
+    if (!pick || pick->currentCount != kCarried) {
+        state.SkipWithError("the carried stack was not recreated");
+        return;
+    }
+    for (PetRoom* room : rooms)
+        if (room->curBabyNum < kWaiting) {
+            state.SkipWithError("a room lost its waiting babies");
+            return;
+        }
+
+    std::vector<double> all, steady;
+    all.reserve(size_t(state.max_iterations));
+    steady.reserve(size_t(state.max_iterations));
+    uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, births = 0, frames = 0, awakeJellies = 0,
+             waiting = 0, samples = 0;
+    bool lastChanged = true;
+    for (auto _ : state) {
+        const size_t objects = scene.objectCount();
+        const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
+        const auto t0 = std::chrono::steady_clock::now();
+        MeasuredFrame(engine);
+        const auto t1 = std::chrono::steady_clock::now();
+        const uint64_t allocs = gAllocations.load(std::memory_order_relaxed) - a0;
+        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        all.push_back(us);
+        const bool born = scene.objectCount() > objects;
+        births += born;
+        const bool changed = scene.objectCount() != objects;
+        if (!changed && !lastChanged) {
+            steady.push_back(us);
+            steadyAllocs += allocs;
+            steadyFramesAllocating += allocs != 0;
+        }
+        lastChanged = changed || collect();
+        // Sampled now and then: the walk costs more than a frame.
+        if (frames++ % 1024 == 0) {
+            awakeJellies += uint64_t(AwakeJellies(scene));
+            for (const PetRoom* room : rooms)
+                waiting += uint64_t(room->curBabyNum);
+            ++samples;
+        }
+    }
+    const auto* physics = PhysicsWorld::Find(scene);
+    state.counters["awake_bodies"] = double(physics ? physics->awakeBodyCount() : 0);
+    state.counters["trigger_contacts"] = double(physics ? physics->triggerContactCount() : 0);
+    state.counters["awake_wobbles"] = samples ? double(awakeJellies) / double(samples) : 0.0;
+    state.counters["waiting_per_room"] = samples ? double(waiting) / double(samples * kRooms) : 0.0;
+    state.counters["objects"] = double(scene.objectCount());
+    state.counters["median_us"] = Quantile(all, 0.5);
+    state.counters["p99_us"] = Quantile(all, 0.99);
+    state.counters["steady_median_us"] = Quantile(steady, 0.5);
+    state.counters["steady_p90_us"] = Quantile(steady, 0.9);
+    state.counters["steady_p99_us"] = Quantile(steady, 0.99);
+    state.counters["steady_frames"] = double(steady.size());
+    state.counters["birth_frames"] = double(births);
+    state.counters["steady_allocs"] = double(steadyAllocs);
+    state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
+}
+BENCHMARK(BM_ShopFrame)->ArgName("breeding")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// The same 10 s of frames every run, for instruction counts that do not depend on the machine's load.
+BENCHMARK(BM_ShopFrame)
+    ->Name("BM_ShopFrameCounted")
+    ->ArgName("breeding")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1200)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
