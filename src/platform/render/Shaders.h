@@ -92,6 +92,15 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
+// The interface's opaque rectangles at the nearest depth, in pixels of the screen.
+inline constexpr const char* kMaskVertex = R"(
+layout(location = 0) in vec2 aPosition;
+uniform mat4 uProjection;
+void main() {
+    gl_Position = vec4((uProjection * vec4(aPosition, 0.0, 1.0)).xy, -1.0, 1.0);
+}
+)";
+
 inline constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUV;

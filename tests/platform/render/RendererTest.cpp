@@ -193,12 +193,14 @@ TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceShar
     r.SetScreen(64, 64, fb.framebuffer());
     std::vector<uint8_t> full, half;
     r.DrawFrame();
-    const int fullCalls = r.stats().drawCalls;
+    // The depth mask under the opaque bar comes and goes with the scene's size: not counted here.
+    const int fullCalls = r.stats().drawCalls - r.stats().maskDraws;
     fb.ReadPixels(full);
     r.SetRenderScale(0.5f);
     r.DrawFrame();
     fb.ReadPixels(half);
-    EXPECT_EQ(r.stats().drawCalls, fullCalls + 1) << "one more: the scene drawn up to the screen";
+    EXPECT_EQ(r.stats().drawCalls - r.stats().maskDraws, fullCalls + 1)
+        << "one more: the scene drawn up to the screen";
 
     auto at = [](const std::vector<uint8_t>& px, int x, int yFromBottom) {
         return &px[(size_t(63 - yFromBottom) * 64 + size_t(x)) * 4];
@@ -220,7 +222,8 @@ TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceShar
     }
     r.SetRenderScale(1.0f);
     r.DrawFrame();
-    EXPECT_EQ(r.stats().drawCalls, fullCalls) << "back at full scale the scene goes straight to the screen";
+    EXPECT_EQ(r.stats().drawCalls - r.stats().maskDraws, fullCalls)
+        << "back at full scale the scene goes straight to the screen";
 }
 
 }  // namespace
