@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/app/GlWindow.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ImageIO.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
 
 namespace cattery {
 namespace {
@@ -168,6 +171,106 @@ TEST(Renderer, ACameraDrawsOnlyItsLayersIntoTheTargetItsPathNames) {
     EXPECT_GT(centre[0], 60) << "the red cube on the camera's layer";
     EXPECT_LT(centre[1], 20) << "the green cube is on a layer the camera does not draw";
     EXPECT_LT(centre[2], 20) << "the target covers the screen's background";
+}
+
+TEST(Renderer, ACameraDrawsItsTargetOnlyInFramesThatShowIt) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    RegisterRenderTargets(4, 32);
+    auto target = RenderTexture::Get("RenderTex/2");
+    const uint64_t before = target->renderedFrames;
+    Stage s;
+    SceneObject* pc = s.scene.CreateObject("portrait");
+    Camera* portrait = pc->AddComponent<Camera>();
+    portrait->targetTexture = target;
+    portrait->cullingMask = 1 << 8;
+    SceneObject* ui = s.scene.CreateObject("ui");
+    ui->AddComponent<Canvas>()->size = {64, 64};
+    ui->AddComponent<RectTransform>();
+    SceneObject* view = s.scene.CreateObject("view", &ui->transform());
+    view->AddComponent<RectTransform>()->sizeDelta = {20, 20};
+    view->AddComponent<RawImage>()->texture = target;
+    // A cube far out of the main camera's sight, painted with the target.
+    MeshFilter* painted = s.Add(Cube({1, 1, 1}), {500, 0, 0}, false);
+    auto* paint = painted->sceneObject().AddComponent<MeshRenderer>();
+
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 1);
+    r.SetScreen(64, 64, fb.framebuffer());
+    struct Step {
+        const char* what;
+        bool viewOn, painted;
+        uint64_t frames;  // drawn into the target so far
+    };
+    const Step steps[] = {
+        {"shown by a texture view", true, false, 1},
+        {"the view switched off: nothing shows it", false, false, 1},
+        {"shown again: drawn in that same frame", true, false, 2},
+        {"a material drawn with it shows it too", false, true, 3},
+        {"neither", false, false, 3},
+    };
+    for (const Step& st : steps) {
+        view->SetActive(st.viewOn);
+        paint->material().mainTexture = st.painted ? target : nullptr;
+        r.DrawFrame();
+        EXPECT_EQ(target->renderedFrames - before, st.frames) << st.what;
+    }
+}
+
+TEST(Renderer, TheSceneUnderOpaqueInterfaceIsMaskedAndThePictureStaysTheSame) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    // A 16 x 16 sprite: a see-through rim four texels wide round an opaque green middle, drawn over the
+    // whole 64 x 64 screen, so its middle is magnified four times over a big red cube.
+    Image8 img{16, 16, {}};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool rim = x < 4 || y < 4 || x >= 12 || y >= 12;
+            img.rgba.insert(img.rgba.end(), {0, 200, 0, uint8_t(rim ? 0 : 255)});
+        }
+    const auto file = std::filesystem::temp_directory_path() / "cattery-mask-sprite.png";
+    std::string why;
+    ASSERT_TRUE(WritePng(file, img, &why)) << why;
+    auto tex = std::make_shared<Texture>(16, 16);
+    tex->file = file;
+
+    Stage s;
+    s.cam->backgroundColor = Color(0, 0, 1, 1);
+    s.Add(Cube({1, 0, 0}), {0, 0, 0}, false)->transform().SetLocalScale(glm::vec3(9.0f));
+    SceneObject* ui = s.scene.CreateObject("ui");
+    ui->AddComponent<Canvas>()->size = {64, 64};
+    ui->AddComponent<RectTransform>();
+    SceneObject* o = s.scene.CreateObject("sprite", &ui->transform());
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    rt->sizeDelta = {0, 0};
+    auto* image = o->AddComponent<Image>();
+    image->sprite = Sprite::Whole(tex);
+
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 4);
+    r.SetScreen(64, 64, fb.framebuffer());
+    std::vector<uint8_t> masked, plain;
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().maskDraws, 1) << "the sprite's middle is opaque";
+    fb.ReadPixels(masked);
+    // A hair less than opaque: nothing is masked, and every pixel is drawn over the scene.
+    image->color = Color(1, 1, 1, 254.0f / 255.0f);
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().maskDraws, 0);
+    fb.ReadPixels(plain);
+
+    ASSERT_EQ(masked.size(), plain.size());
+    int differ = 0;
+    for (size_t i = 0; i < masked.size(); ++i)
+        if (std::abs(int(masked[i]) - int(plain[i])) > 2) ++differ;
+    EXPECT_EQ(differ, 0) << "the mask left out only pixels the sprite paints over";
+    const uint8_t* middle = &masked[(32 * 64 + 32) * 4];
+    EXPECT_EQ(middle[0], 0);
+    EXPECT_EQ(middle[1], 200);
+    const uint8_t* rim = &masked[(32 * 64 + 1) * 4];
+    EXPECT_GT(rim[0], 60) << "the cube shows through the rim";
 }
 
 TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceSharp) {
