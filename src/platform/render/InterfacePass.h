@@ -5,6 +5,7 @@
 // that a camera whose target nothing shows can be left out and the scene under opaque parts of the
 // interface is not shaded.
 #include <cstddef>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -41,7 +42,9 @@ public:
     void MaskOpaque(glm::vec2 screen, glm::ivec2 target, RenderStats& stats);
     // Window pixels (y up) the collected interface paints opaque, contained ones dropped.
     const std::vector<glm::ivec4>& opaqueRects() const { return opaque_; }
-    // The collected canvases and the overlay, on a screen of `screen` pixels; leaves blending off.
+    // The collected canvases and the overlay, on a screen of `screen` pixels, each graphic left out
+    // where an opaque one drawn later covers it (the screen's depth buffer is used for that); leaves
+    // blending off and depth writes on.
     void Draw(const UiBatch& overlay, glm::vec2 screen, GpuCache& gpu, RenderStats& stats);
 
 private:
@@ -49,6 +52,13 @@ private:
         UiBatch batch;
         glm::mat4 proj{1.0f};
     };
+    struct Occluder {
+        glm::ivec4 rect;
+        uint32_t slot;  // the graphic's place in the frame's drawing order
+    };
+    void AddMaskRect(glm::vec2 a, glm::vec2 b, float ndcDepth);
+    // The mask vertices at their depths, into the bound framebuffer of `target` pixels.
+    void DrawMask(glm::vec2 target, RenderStats& stats);
     void DrawBatch(const UiBatch& batch, const glm::mat4& proj, GpuCache& gpu, RenderStats& stats);
 
     GLuint program_ = 0;
@@ -61,12 +71,15 @@ private:
     std::vector<CanvasBatch> batches_;  // the first `used_` hold this frame's canvases; kept for capacity
     size_t used_ = 0;
     std::vector<const Texture*> shown_;
-    std::vector<glm::ivec4> opaque_;
+    std::vector<glm::ivec4> opaque_, quads_;
+    std::vector<Occluder> occluders_;
+    std::vector<const Texture*> opaqueTargets_;
+    bool depthOrdered_ = false;
     GLuint maskProgram_ = 0;
     GLint maskProjection_ = -1;
     GLuint maskVao_ = 0, maskVbo_ = 0;
     size_t maskCapacity_ = 0;
-    std::vector<glm::vec2> maskVertices_;
+    std::vector<glm::vec3> maskVertices_;
 };
 
 }  // namespace cattery

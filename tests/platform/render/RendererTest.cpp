@@ -240,6 +240,14 @@ TEST(Renderer, TheSceneUnderOpaqueInterfaceIsMaskedAndThePictureStaysTheSame) {
     SceneObject* ui = s.scene.CreateObject("ui");
     ui->AddComponent<Canvas>()->size = {64, 64};
     ui->AddComponent<RectTransform>();
+    // Under the sprite's left part, a plain purple bar: hidden where the sprite's middle covers it.
+    SceneObject* under = s.scene.CreateObject("under", &ui->transform());
+    auto* ur = under->AddComponent<RectTransform>();
+    ur->anchorMin = {0, 0};
+    ur->anchorMax = {0, 1};
+    ur->pivot = {0, 0.5f};
+    ur->sizeDelta = {40, 0};
+    under->AddComponent<Image>()->color = Color(1, 0, 1, 0.5f);
     SceneObject* o = s.scene.CreateObject("sprite", &ui->transform());
     auto* rt = o->AddComponent<RectTransform>();
     rt->anchorMin = {0, 0};
@@ -253,7 +261,7 @@ TEST(Renderer, TheSceneUnderOpaqueInterfaceIsMaskedAndThePictureStaysTheSame) {
     r.SetScreen(64, 64, fb.framebuffer());
     std::vector<uint8_t> masked, plain;
     r.DrawFrame();
-    EXPECT_EQ(r.stats().maskDraws, 1) << "the sprite's middle is opaque";
+    EXPECT_EQ(r.stats().maskDraws, 2) << "the sprite's middle is opaque: masked under the scene and the bar";
     fb.ReadPixels(masked);
     // A hair less than opaque: nothing is masked, and every pixel is drawn over the scene.
     image->color = Color(1, 1, 1, 254.0f / 255.0f);
@@ -265,12 +273,13 @@ TEST(Renderer, TheSceneUnderOpaqueInterfaceIsMaskedAndThePictureStaysTheSame) {
     int differ = 0;
     for (size_t i = 0; i < masked.size(); ++i)
         if (std::abs(int(masked[i]) - int(plain[i])) > 2) ++differ;
-    EXPECT_EQ(differ, 0) << "the mask left out only pixels the sprite paints over";
+    EXPECT_EQ(differ, 0) << "the masks left out only pixels the sprite paints over";
     const uint8_t* middle = &masked[(32 * 64 + 32) * 4];
     EXPECT_EQ(middle[0], 0);
     EXPECT_EQ(middle[1], 200);
     const uint8_t* rim = &masked[(32 * 64 + 1) * 4];
     EXPECT_GT(rim[0], 60) << "the cube shows through the rim";
+    EXPECT_GT(rim[2], 60) << "and the bar over it";
 }
 
 TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceSharp) {
