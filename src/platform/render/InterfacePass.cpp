@@ -169,8 +169,13 @@ void InterfacePass::Collect(const Scene& scene, glm::vec2 screen, GpuCache& gpu)
         proj[3] = glm::vec4(2.0f * off.x / W - 1.0f, 2.0f * off.y / H - 1.0f, 0.0f, 1.0f);
         cb.proj = proj;
     }
-    // Past the last slot graphics would share depths: the interface then draws without hiding any.
-    depthOrdered_ = n <= kDepthSlots;
+    // Past the last slot graphics would share depths: the interface then draws without hiding any. Hiding
+    // costs a clear of the screen's depth and a test on every pixel drawn, which pays only when opaque
+    // graphics cover much of it.
+    int64_t covered = 0;
+    for (const Occluder& o : occluders_)
+        covered += int64_t(o.rect.z - o.rect.x) * int64_t(o.rect.w - o.rect.y);
+    depthOrdered_ = n <= kDepthSlots && covered * 8 >= int64_t(W) * int64_t(H);
     DropContained(opaque_);
 }
 

@@ -220,12 +220,13 @@ TEST(Renderer, ACameraDrawsItsTargetOnlyInFramesThatShowIt) {
 TEST(Renderer, TheSceneUnderOpaqueInterfaceIsMaskedAndThePictureStaysTheSame) {
     auto gl = OpenGl();
     ASSERT_TRUE(gl);
-    // A 16 x 16 sprite: a see-through rim four texels wide round an opaque green middle, drawn over the
-    // whole 64 x 64 screen, so its middle is magnified four times over a big red cube.
+    // A 16 x 16 sprite: a see-through rim two texels wide round an opaque green middle, drawn over the
+    // whole 64 x 64 screen, so its middle is magnified four times over a big red cube (and covers enough
+    // of the screen for the interface to hide what it covers).
     Image8 img{16, 16, {}};
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            const bool rim = x < 4 || y < 4 || x >= 12 || y >= 12;
+            const bool rim = x < 2 || y < 2 || x >= 14 || y >= 14;
             img.rgba.insert(img.rgba.end(), {0, 200, 0, uint8_t(rim ? 0 : 255)});
         }
     const auto file = std::filesystem::temp_directory_path() / "cattery-mask-sprite.png";
