@@ -128,9 +128,12 @@ void InterfacePass::Collect(const Scene& scene, glm::vec2 screen, GpuCache& gpu)
     occluders_.clear();
     // A target is opaque when a camera clears it to an opaque colour this frame: the lit shaders write
     // alpha 1, and a shown target is drawn before the interface.
+    // The main camera draws to the screen whatever its target.
     opaqueTargets_.clear();
+    const Camera* main = Camera::main(scene);
     for (const Camera* c : Camera::All(scene))
-        if (c->targetTexture && c->backgroundColor.a >= 1.0f && c->sceneObject().activeInHierarchy())
+        if (c != main && c->targetTexture && c->backgroundColor.a >= 1.0f &&
+            c->sceneObject().activeInHierarchy())
             opaqueTargets_.push_back(c->targetTexture.get());
     const float W = screen.x, H = screen.y;
     uint32_t n = 0;

@@ -283,6 +283,52 @@ TEST(Renderer, TheSceneUnderOpaqueInterfaceIsMaskedAndThePictureStaysTheSame) {
     EXPECT_GT(rim[2], 60) << "and the bar over it";
 }
 
+TEST(Renderer, ATargetCountsAsOpaqueOnlyWhileItsCameraClearsItOpaque) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    RegisterRenderTargets(4, 32);
+    auto target = RenderTexture::Get("RenderTex/3");
+    Stage s;
+    s.cam->backgroundColor = Color(0, 0, 1, 1);
+    SceneObject* pc = s.scene.CreateObject("portrait");
+    Camera* portrait = pc->AddComponent<Camera>();
+    portrait->targetTexture = target;
+    portrait->cullingMask = 0;
+    portrait->backgroundColor = Color(0, 1, 0, 1);
+    SceneObject* ui = s.scene.CreateObject("ui");
+    ui->AddComponent<Canvas>()->size = {64, 64};
+    ui->AddComponent<RectTransform>();
+    auto full = [&](const char* name) {
+        SceneObject* o = s.scene.CreateObject(name, &ui->transform());
+        auto* rt = o->AddComponent<RectTransform>();
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 1};
+        rt->sizeDelta = {0, 0};
+        return o;
+    };
+    full("bar")->AddComponent<Image>()->color = Color(1, 0, 1, 0.5f);
+    full("view")->AddComponent<RawImage>()->texture = target;
+
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 1);
+    r.SetScreen(64, 64, fb.framebuffer());
+    std::vector<uint8_t> px;
+    // Never drawn, the target is see-through: the bar shows.
+    pc->SetActive(false);
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().maskDraws, 0);
+    fb.ReadPixels(px);
+    const uint8_t* centre = &px[(32 * 64 + 32) * 4];
+    EXPECT_GT(centre[0], 100) << "the bar through the blank target";
+    pc->SetActive(true);
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().maskDraws, 2) << "the portrait hides the scene and the bar";
+    fb.ReadPixels(px);
+    EXPECT_EQ(centre[0], 0);
+    EXPECT_EQ(centre[1], 255);
+    EXPECT_EQ(centre[2], 0);
+}
+
 TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceSharp) {
     auto gl = OpenGl();
     ASSERT_TRUE(gl);
