@@ -50,7 +50,7 @@ void CameraPasses::SetLight(const Light* light, const glm::mat4& shadowViewProj,
     const glm::vec3 lightColor = light ? glm::vec3(light->color.vec()) * light->intensity : glm::vec3(0.9f);
     const Light fallback;
     const Light& L = light ? *light : fallback;
-    for (const LitProgram* p : {&textured_, &plain_}) {
+    for (const LitProgram* p : {&textured_, &plain_, &texturedUnshadowed_, &plainUnshadowed_}) {
         glUseProgram(p->id);
         glUniform1i(p->texture, 0);
         glUniform1i(p->shadowMap, 1);
@@ -81,12 +81,15 @@ void CameraPasses::Draw(const DrawList& draws, const Camera* main, GLuint mainFb
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (isMain && mask) mask->MaskOpaque(screen, mainSize, stats);
         const float strength = isMain ? mainShadowStrength : 0.0f;
-        for (const LitProgram* p : {&textured_, &plain_}) {
+        // At no strength the shadow changes nothing, so the variants without its lookup draw the same.
+        LitProgram* textured = strength > 0.0f ? &textured_ : &texturedUnshadowed_;
+        LitProgram* plain = strength > 0.0f ? &plain_ : &plainUnshadowed_;
+        for (const LitProgram* p : {textured, plain}) {
             glUseProgram(p->id);
             glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(cp.vp));
             glUniform1f(p->shadowStrength, strength);
         }
-        draws.Draw(cp.pass, &textured_, &plain_, gpu.white(), stats);
+        draws.Draw(cp.pass, textured, plain, gpu.white(), stats);
     }
 }
 

@@ -48,6 +48,9 @@ private:
 
     // Textured and plain: most of the shop is vertex colour only, and a plain pixel skips the texture.
     LitProgram textured_{"lit", "#define TEXTURED\n"}, plain_{"plain lit", ""};
+    // Without the shadow lookup, for the passes that draw no shadow (the portraits).
+    LitProgram texturedUnshadowed_{"unshadowed lit", "#define TEXTURED\n#define UNSHADOWED\n"},
+        plainUnshadowed_{"unshadowed plain lit", "#define UNSHADOWED\n"};
     std::vector<Pass> passes_;
     std::vector<Camera*> cameras_;
 };

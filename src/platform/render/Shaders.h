@@ -64,9 +64,13 @@ uniform float uShadowStrength;
 out vec4 fragColor;
 
 void main() {
+#ifdef UNSHADOWED
+    vec3 light = vAmbient + vSun;
+#else
     // One bilinear compare: a soft edge a shadow texel wide.
     float lit = texture(uShadowMap, vShadow);
     vec3 light = vAmbient + vSun * (1.0 - uShadowStrength * (1.0 - lit));
+#endif
 #ifdef TEXTURED
     light *= mix(vec3(1.0), texture(uTexture, vUV).rgb, vTextured);
 #endif
