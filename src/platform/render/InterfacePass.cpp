@@ -126,9 +126,9 @@ void InterfacePass::Collect(const Scene& scene, glm::vec2 screen, GpuCache& gpu)
     shown_.clear();
     opaque_.clear();
     occluders_.clear();
-    // A target is opaque when a camera clears it to an opaque colour this frame: the lit shaders write
-    // alpha 1, and a shown target is drawn before the interface.
-    // The main camera draws to the screen whatever its target.
+    // A target is opaque when a camera other than the main one (that draws to the screen whatever its
+    // target) clears it to an opaque colour this frame: the lit shaders write alpha 1, and a shown
+    // target is drawn before the interface.
     opaqueTargets_.clear();
     const Camera* main = Camera::main(scene);
     for (const Camera* c : Camera::All(scene))
