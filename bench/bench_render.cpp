@@ -4,7 +4,8 @@
 //                       (goal: 120 fps or more; the "fps" counter)
 //   BM_FirstFrame       video start, window, GL context, scene load, first frame drawn (goal: 500 ms)
 //   BM_GeneticPanel/N   whole frames as BM_FloorScene/100 with the genetics panel closed (0) or open with
-//                       its 12 live portraits (1) (goal: open at most 1.3 x the closed frame)
+//                       its 12 cells (1) (goal: open at most 1.3 x the closed frame); the portraits of
+//                       the cells the list shows are live, those scrolled out of view are not drawn
 // Run on two cores as `LP_NUM_THREADS=2 taskset -c 0,1 build/release/bench/bench_render`.
 // The software driver shades vertices and sets up triangles on the thread that submits, and
 // BM_SubmitFrame counts that. With `mesa_glthread=true` the driver does that work on a thread of its own
@@ -126,15 +127,32 @@ void BM_GeneticPanel(benchmark::State& state) {
     f.engine->RunFrame(1.0f / 120.0f);
     f.renderer->DrawFrame();
     glFinish();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration update{}, submit{}, finish{};
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         f.engine->RunFrame(1.0f / 120.0f);
+        const auto t1 = Clock::now();
         f.renderer->DrawFrame();
+        const auto t2 = Clock::now();
         glFinish();
+        const auto t3 = Clock::now();
+        update += t1 - t0;
+        submit += t2 - t1;
+        finish += t3 - t2;
     }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["update_ms"] = ms(update);
+    state.counters["submit_ms"] = ms(submit);
+    state.counters["finish_ms"] = ms(finish);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = f.renderer->stats().drawCalls;
+    state.counters["mask_draws"] = f.renderer->stats().maskDraws;
     state.counters["cells"] = double(panel->allCell.size());
 }
+// On a loaded machine compare medians with the two interleaved, so a change of load weighs on both:
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true.
 BENCHMARK(BM_GeneticPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FirstFrame(benchmark::State& state) {

@@ -5,6 +5,7 @@
 
 #include "platform/render/Camera.h"
 #include "platform/render/GpuCache.h"
+#include "platform/render/InterfacePass.h"
 #include "platform/render/Light.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/SceneObject.h"
@@ -14,11 +15,14 @@ namespace cattery {
 CameraPasses::CameraPasses() = default;
 
 void CameraPasses::Build(const Scene& scene, Camera* main, DrawList& draws, const StaticBatches& statics,
-                         GpuCache& gpu, RenderStats& stats) {
+                         GpuCache& gpu, const InterfacePass& ui, RenderStats& stats) {
     passes_.clear();
     cameras_.clear();
     for (Camera* c : Camera::All(scene))
-        if (c != main && c->targetTexture && c->sceneObject().activeInHierarchy()) cameras_.push_back(c);
+        if (c != main && c->targetTexture && c->sceneObject().activeInHierarchy()) {
+            const Texture* target = c->targetTexture.get();
+            if (ui.Shows(target) || draws.Uses(target, statics)) cameras_.push_back(c);
+        }
     std::sort(cameras_.begin(), cameras_.end(),
               [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     if (main) cameras_.push_back(main);
@@ -46,7 +50,7 @@ void CameraPasses::SetLight(const Light* light, const glm::mat4& shadowViewProj,
     const glm::vec3 lightColor = light ? glm::vec3(light->color.vec()) * light->intensity : glm::vec3(0.9f);
     const Light fallback;
     const Light& L = light ? *light : fallback;
-    for (const LitProgram* p : {&textured_, &plain_}) {
+    for (const LitProgram* p : {&textured_, &plain_, &texturedUnshadowed_, &plainUnshadowed_}) {
         glUseProgram(p->id);
         glUniform1i(p->texture, 0);
         glUniform1i(p->shadowMap, 1);
@@ -59,7 +63,8 @@ void CameraPasses::SetLight(const Light* light, const glm::mat4& shadowViewProj,
 }
 
 void CameraPasses::Draw(const DrawList& draws, const Camera* main, GLuint mainFbo, glm::ivec2 mainSize,
-                        float mainShadowStrength, GpuCache& gpu, RenderStats& stats) {
+                        float mainShadowStrength, GpuCache& gpu, InterfacePass* mask, glm::vec2 screen,
+                        RenderStats& stats) {
     for (const Pass& cp : passes_) {
         Camera& c = *cp.cam;
         const bool isMain = &c == main;
@@ -74,13 +79,17 @@ void CameraPasses::Draw(const DrawList& draws, const Camera* main, GLuint mainFb
         }
         glClearColor(c.backgroundColor.r, c.backgroundColor.g, c.backgroundColor.b, c.backgroundColor.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (isMain && mask) mask->MaskOpaque(screen, mainSize, stats);
         const float strength = isMain ? mainShadowStrength : 0.0f;
-        for (const LitProgram* p : {&textured_, &plain_}) {
+        // At no strength the shadow changes nothing, so the variants without its lookup draw the same.
+        LitProgram* textured = strength > 0.0f ? &textured_ : &texturedUnshadowed_;
+        LitProgram* plain = strength > 0.0f ? &plain_ : &plainUnshadowed_;
+        for (const LitProgram* p : {textured, plain}) {
             glUseProgram(p->id);
             glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(cp.vp));
             glUniform1f(p->shadowStrength, strength);
         }
-        draws.Draw(cp.pass, &textured_, &plain_, gpu.white(), stats);
+        draws.Draw(cp.pass, textured, plain, gpu.white(), stats);
     }
 }
 

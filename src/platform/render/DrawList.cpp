@@ -73,7 +73,8 @@ void DrawList::Begin(const Scene& scene, GpuCache& gpu) {
         const Material* mat = MaterialOf(*f);
         Item it;
         it.mesh = mesh;
-        it.tex = mat && mat->mainTexture ? gpu.TextureFor(mat->mainTexture.get()).tex : gpu.white();
+        it.source = mat ? mat->mainTexture.get() : nullptr;
+        it.tex = it.source ? gpu.TextureFor(it.source).tex : gpu.white();
         it.layer = f->sceneObject().layer;
         it.shadow = f->castShadows;
         it.inst.model = f->transform().localToWorldMatrix();
@@ -116,6 +117,14 @@ DrawList::Pass DrawList::Build(const Plane planes[6], int32_t mask, bool shadowP
         }
     pass.groupCount = groups_.size() - pass.firstGroup;
     return pass;
+}
+
+bool DrawList::Uses(const Texture* t, const StaticBatches& statics) const {
+    for (const Item& it : items_)
+        if (it.source == t) return true;
+    for (const StaticBatch& b : statics.batches())
+        if (b.texture == t) return true;
+    return false;
 }
 
 void DrawList::Upload() {

@@ -16,6 +16,7 @@ class Material;
 class MeshFilter;
 class Scene;
 class StaticBatches;
+class Texture;
 struct GpuMesh;
 struct LitProgram;
 struct RenderStats;
@@ -56,6 +57,8 @@ public:
     // on the layers of `mask`; only shadow casters for a shadow pass. Counts the items in `drawn`.
     Pass Build(const Plane planes[6], int32_t mask, bool shadowPass, int* drawn, const StaticBatches* statics,
                bool withItems, GpuCache& gpu);
+    // Whether a moving filter of the frame or a static batch draws with `t`.
+    bool Uses(const Texture* t, const StaticBatches& statics) const;
     // After the last Build: every pass's instances to the GPU.
     void Upload();
     // A colour pass with the lit variants (plain for the white texture, textured otherwise), or, when
@@ -67,6 +70,7 @@ private:
     struct Item {
         const GpuMesh* mesh;
         GLuint tex;
+        const Texture* source;
         int layer;
         bool shadow;
         glm::vec3 center;

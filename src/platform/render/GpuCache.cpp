@@ -8,6 +8,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/render/UiOcclusion.h"
 #include "platform/ui/FontAtlas.h"
 #include "platform/ui/UIVertex.h"
 
@@ -198,6 +199,7 @@ GpuTexture& GpuCache::TextureFor(const Texture* t) {
         std::copy_n(&img.rgba[size_t(img.height - 1 - y) * row], row, &flipped[size_t(y) * row]);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  flipped.data());
+    g.opaque = LargestOpaqueRect(flipped.data(), img.width, img.height);
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

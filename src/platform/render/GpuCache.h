@@ -40,6 +40,9 @@ struct GpuTexture {
     int width = 0, height = 0;
     std::filesystem::path file;
     uint64_t atlasVersion = ~0ull;
+    // The largest rectangle of opaque texels of an image file, texels from uv (0, 0); empty for render
+    // targets, whose content is whatever their camera drew.
+    glm::ivec4 opaque{0};
 };
 
 class GpuCache {

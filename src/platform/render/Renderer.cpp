@@ -144,6 +144,7 @@ void Renderer::DrawFrame() {
 void Renderer::DrawFrameImpl() {
     Impl& I = *impl_;
     stats_.drawCalls = 0;
+    stats_.maskDraws = 0;
     stats_.instances = 0;
     stats_.triangles = 0;
     if (++I.frame % 600 == 0) I.gpu.Prune();
@@ -160,7 +161,10 @@ void Renderer::DrawFrameImpl() {
     const bool shadows = main && light && light->shadowStrength > 0.0f;
     const glm::mat4 shadowVP =
         shadows ? I.shadow.Build(*main, *light, I.draws, I.statics, I.gpu) : glm::mat4(1.0f);
-    I.cameras.Build(scene_, main, I.draws, I.statics, I.gpu, stats_);
+    // The interface first: the cameras need to know what it shows and where it hides the scene.
+    const glm::vec2 screen(float(I.screenW), float(I.screenH));
+    I.ui.Collect(scene_, screen, I.gpu);
+    I.cameras.Build(scene_, main, I.draws, I.statics, I.gpu, I.ui, stats_);
     I.draws.Upload();
 
     // The passes: the shadow map, the cameras (the main one last, into the scene target when it draws
@@ -175,7 +179,7 @@ void Renderer::DrawFrameImpl() {
     if (shadows) I.shadow.Draw(I.draws, stats_);
     I.cameras.SetLight(light, shadowVP, I.shadow.texture());
     I.cameras.Draw(I.draws, main, mainFbo, {mainW, mainH}, shadows ? light->shadowStrength : 0.0f, I.gpu,
-                   stats_);
+                   &I.ui, screen, stats_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, I.screenFbo);
     glViewport(0, 0, I.screenW, I.screenH);
@@ -186,7 +190,7 @@ void Renderer::DrawFrameImpl() {
         glClearColor(0.96f, 0.86f, 0.84f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    I.ui.Draw(scene_, overlay_, {float(I.screenW), float(I.screenH)}, I.gpu, stats_);
+    I.ui.Draw(overlay_, screen, I.gpu, stats_);
     overlay_.Clear();
 }
 

@@ -21,6 +21,7 @@ struct RenderStats {
     int64_t triangles = 0;      // sent by every pass of the last frame, shadow passes included
     int staticRebuilds = 0;     // since the renderer was made
     int staticShadowDraws = 0;  // times the static casters' shadow depth was drawn, since then
+    int maskDraws = 0;          // of drawCalls: the depth masks under the opaque interface
 };
 
 class Renderer : public SceneSystem {

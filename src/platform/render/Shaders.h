@@ -64,9 +64,13 @@ uniform float uShadowStrength;
 out vec4 fragColor;
 
 void main() {
+#ifdef UNSHADOWED
+    vec3 light = vAmbient + vSun;
+#else
     // One bilinear compare: a soft edge a shadow texel wide.
     float lit = texture(uShadowMap, vShadow);
     vec3 light = vAmbient + vSun * (1.0 - uShadowStrength * (1.0 - lit));
+#endif
 #ifdef TEXTURED
     light *= mix(vec3(1.0), texture(uTexture, vUV).rgb, vTextured);
 #endif
@@ -92,8 +96,18 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
+// The interface's opaque rectangles in pixels, z their depth in clip space.
+inline constexpr const char* kMaskVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uProjection;
+void main() {
+    gl_Position = vec4((uProjection * vec4(aPosition.xy, 0.0, 1.0)).xy, aPosition.z, 1.0);
+}
+)";
+
 inline constexpr const char* kUiVertex = R"(
-layout(location = 0) in vec2 aPosition;
+// z is the graphic's depth in clip space, by its place in the drawing order.
+layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uProjection;
@@ -102,7 +116,7 @@ out vec4 vColor;
 void main() {
     vUV = aUV;
     vColor = aColor;
-    gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+    gl_Position = vec4((uProjection * vec4(aPosition.xy, 0.0, 1.0)).xy, aPosition.z, 1.0);
 }
 )";
 

@@ -30,11 +30,13 @@ void UiBatch::Begin(const UITexture& texture) {
         runs_.push_back({texture, static_cast<uint32_t>(indices_.size()), 0});
 }
 
-void UiBatch::Add(const UIMesh& mesh, const UITexture& texture) {
+void UiBatch::Add(const UIMesh& mesh, const UITexture& texture, float z) {
     if (mesh.indices.empty()) return;
     Begin(texture);
     const uint32_t base = static_cast<uint32_t>(vertices_.size());
     vertices_.insert(vertices_.end(), mesh.vertices.begin(), mesh.vertices.end());
+    for (size_t i = base; i < vertices_.size(); ++i)
+        vertices_[i].position.z = z;
     for (uint32_t i : mesh.indices)
         indices_.push_back(base + i);
     runs_.back().indexCount += static_cast<uint32_t>(mesh.indices.size());

@@ -23,7 +23,8 @@ public:
     void Clear();
     bool empty() const { return indices_.empty(); }
 
-    void Add(const UIMesh& mesh, const UITexture& texture);
+    // `z` replaces the vertices' own: the renderer's depth for the graphic.
+    void Add(const UIMesh& mesh, const UITexture& texture, float z = 0.0f);
     void Quad(glm::vec2 min, glm::vec2 max, Color c, const UITexture& texture = {}, glm::vec2 uvMin = {0, 0},
               glm::vec2 uvMax = {1, 1});
     // One line in the game's font, centred on `center`; `pixelSize` is the em size.

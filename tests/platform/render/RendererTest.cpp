@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/app/GlWindow.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ImageIO.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
 
 namespace cattery {
 namespace {
@@ -170,6 +173,162 @@ TEST(Renderer, ACameraDrawsOnlyItsLayersIntoTheTargetItsPathNames) {
     EXPECT_LT(centre[2], 20) << "the target covers the screen's background";
 }
 
+TEST(Renderer, ACameraDrawsItsTargetOnlyInFramesThatShowIt) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    RegisterRenderTargets(4, 32);
+    auto target = RenderTexture::Get("RenderTex/2");
+    const uint64_t before = target->renderedFrames;
+    Stage s;
+    SceneObject* pc = s.scene.CreateObject("portrait");
+    Camera* portrait = pc->AddComponent<Camera>();
+    portrait->targetTexture = target;
+    portrait->cullingMask = 1 << 8;
+    SceneObject* ui = s.scene.CreateObject("ui");
+    ui->AddComponent<Canvas>()->size = {64, 64};
+    ui->AddComponent<RectTransform>();
+    SceneObject* view = s.scene.CreateObject("view", &ui->transform());
+    view->AddComponent<RectTransform>()->sizeDelta = {20, 20};
+    view->AddComponent<RawImage>()->texture = target;
+    // A cube far out of the main camera's sight, painted with the target.
+    MeshFilter* painted = s.Add(Cube({1, 1, 1}), {500, 0, 0}, false);
+    auto* paint = painted->sceneObject().AddComponent<MeshRenderer>();
+
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 1);
+    r.SetScreen(64, 64, fb.framebuffer());
+    struct Step {
+        const char* what;
+        bool viewOn, painted;
+        uint64_t frames;  // drawn into the target so far
+    };
+    const Step steps[] = {
+        {"shown by a texture view", true, false, 1},
+        {"the view switched off: nothing shows it", false, false, 1},
+        {"shown again: drawn in that same frame", true, false, 2},
+        {"a material drawn with it shows it too", false, true, 3},
+        {"neither", false, false, 3},
+    };
+    for (const Step& st : steps) {
+        view->SetActive(st.viewOn);
+        paint->material().mainTexture = st.painted ? target : nullptr;
+        r.DrawFrame();
+        EXPECT_EQ(target->renderedFrames - before, st.frames) << st.what;
+    }
+}
+
+TEST(Renderer, TheSceneUnderOpaqueInterfaceIsMaskedAndThePictureStaysTheSame) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    // A 16 x 16 sprite: a see-through rim two texels wide round an opaque green middle, drawn over the
+    // whole 64 x 64 screen, so its middle is magnified four times over a big red cube (and covers enough
+    // of the screen for the interface to hide what it covers).
+    Image8 img{16, 16, {}};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool rim = x < 2 || y < 2 || x >= 14 || y >= 14;
+            img.rgba.insert(img.rgba.end(), {0, 200, 0, uint8_t(rim ? 0 : 255)});
+        }
+    const auto file = std::filesystem::temp_directory_path() / "cattery-mask-sprite.png";
+    std::string why;
+    ASSERT_TRUE(WritePng(file, img, &why)) << why;
+    auto tex = std::make_shared<Texture>(16, 16);
+    tex->file = file;
+
+    Stage s;
+    s.cam->backgroundColor = Color(0, 0, 1, 1);
+    s.Add(Cube({1, 0, 0}), {0, 0, 0}, false)->transform().SetLocalScale(glm::vec3(9.0f));
+    SceneObject* ui = s.scene.CreateObject("ui");
+    ui->AddComponent<Canvas>()->size = {64, 64};
+    ui->AddComponent<RectTransform>();
+    // Under the sprite's left part, a plain purple bar: hidden where the sprite's middle covers it.
+    SceneObject* under = s.scene.CreateObject("under", &ui->transform());
+    auto* ur = under->AddComponent<RectTransform>();
+    ur->anchorMin = {0, 0};
+    ur->anchorMax = {0, 1};
+    ur->pivot = {0, 0.5f};
+    ur->sizeDelta = {40, 0};
+    under->AddComponent<Image>()->color = Color(1, 0, 1, 0.5f);
+    SceneObject* o = s.scene.CreateObject("sprite", &ui->transform());
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    rt->sizeDelta = {0, 0};
+    auto* image = o->AddComponent<Image>();
+    image->sprite = Sprite::Whole(tex);
+
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 4);
+    r.SetScreen(64, 64, fb.framebuffer());
+    std::vector<uint8_t> masked, plain;
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().maskDraws, 2) << "the sprite's middle is opaque: masked under the scene and the bar";
+    fb.ReadPixels(masked);
+    // A hair less than opaque: nothing is masked, and every pixel is drawn over the scene.
+    image->color = Color(1, 1, 1, 254.0f / 255.0f);
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().maskDraws, 0);
+    fb.ReadPixels(plain);
+
+    ASSERT_EQ(masked.size(), plain.size());
+    int differ = 0;
+    for (size_t i = 0; i < masked.size(); ++i)
+        if (std::abs(int(masked[i]) - int(plain[i])) > 2) ++differ;
+    EXPECT_EQ(differ, 0) << "the masks left out only pixels the sprite paints over";
+    const uint8_t* middle = &masked[(32 * 64 + 32) * 4];
+    EXPECT_EQ(middle[0], 0);
+    EXPECT_EQ(middle[1], 200);
+    const uint8_t* rim = &masked[(32 * 64 + 1) * 4];
+    EXPECT_GT(rim[0], 60) << "the cube shows through the rim";
+    EXPECT_GT(rim[2], 60) << "and the bar over it";
+}
+
+TEST(Renderer, ATargetCountsAsOpaqueOnlyWhileItsCameraClearsItOpaque) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    RegisterRenderTargets(4, 32);
+    auto target = RenderTexture::Get("RenderTex/3");
+    Stage s;
+    s.cam->backgroundColor = Color(0, 0, 1, 1);
+    SceneObject* pc = s.scene.CreateObject("portrait");
+    Camera* portrait = pc->AddComponent<Camera>();
+    portrait->targetTexture = target;
+    portrait->cullingMask = 0;
+    portrait->backgroundColor = Color(0, 1, 0, 1);
+    SceneObject* ui = s.scene.CreateObject("ui");
+    ui->AddComponent<Canvas>()->size = {64, 64};
+    ui->AddComponent<RectTransform>();
+    auto full = [&](const char* name) {
+        SceneObject* o = s.scene.CreateObject(name, &ui->transform());
+        auto* rt = o->AddComponent<RectTransform>();
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 1};
+        rt->sizeDelta = {0, 0};
+        return o;
+    };
+    full("bar")->AddComponent<Image>()->color = Color(1, 0, 1, 0.5f);
+    full("view")->AddComponent<RawImage>()->texture = target;
+
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 1);
+    r.SetScreen(64, 64, fb.framebuffer());
+    std::vector<uint8_t> px;
+    // Never drawn, the target is see-through: the bar shows.
+    pc->SetActive(false);
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().maskDraws, 0);
+    fb.ReadPixels(px);
+    const uint8_t* centre = &px[(32 * 64 + 32) * 4];
+    EXPECT_GT(centre[0], 100) << "the bar through the blank target";
+    pc->SetActive(true);
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().maskDraws, 2) << "the portrait hides the scene and the bar";
+    fb.ReadPixels(px);
+    EXPECT_EQ(centre[0], 0);
+    EXPECT_EQ(centre[1], 255);
+    EXPECT_EQ(centre[2], 0);
+}
+
 TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceSharp) {
     auto gl = OpenGl();
     ASSERT_TRUE(gl);
@@ -193,12 +352,14 @@ TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceShar
     r.SetScreen(64, 64, fb.framebuffer());
     std::vector<uint8_t> full, half;
     r.DrawFrame();
-    const int fullCalls = r.stats().drawCalls;
+    // The depth mask under the opaque bar comes and goes with the scene's size: not counted here.
+    const int fullCalls = r.stats().drawCalls - r.stats().maskDraws;
     fb.ReadPixels(full);
     r.SetRenderScale(0.5f);
     r.DrawFrame();
     fb.ReadPixels(half);
-    EXPECT_EQ(r.stats().drawCalls, fullCalls + 1) << "one more: the scene drawn up to the screen";
+    EXPECT_EQ(r.stats().drawCalls - r.stats().maskDraws, fullCalls + 1)
+        << "one more: the scene drawn up to the screen";
 
     auto at = [](const std::vector<uint8_t>& px, int x, int yFromBottom) {
         return &px[(size_t(63 - yFromBottom) * 64 + size_t(x)) * 4];
@@ -220,7 +381,8 @@ TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceShar
     }
     r.SetRenderScale(1.0f);
     r.DrawFrame();
-    EXPECT_EQ(r.stats().drawCalls, fullCalls) << "back at full scale the scene goes straight to the screen";
+    EXPECT_EQ(r.stats().drawCalls - r.stats().maskDraws, fullCalls)
+        << "back at full scale the scene goes straight to the screen";
 }
 
 }  // namespace
