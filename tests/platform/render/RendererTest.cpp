@@ -176,7 +176,7 @@ TEST(Renderer, ACameraDrawsOnlyItsLayersIntoTheTargetItsPathNames) {
 TEST(Renderer, ACameraDrawsItsTargetOnlyInFramesThatShowIt) {
     auto gl = OpenGl();
     ASSERT_TRUE(gl);
-    RegisterRenderTargets(4, 32);
+    RegisterRenderTargets({"RenderTex/0", "RenderTex/1", "RenderTex/2", "RenderTex/3", "RenderTex/show"}, 32);
     auto target = RenderTexture::Get("RenderTex/2");
     const uint64_t before = target->renderedFrames;
     Stage s;
@@ -286,7 +286,7 @@ TEST(Renderer, TheSceneUnderOpaqueInterfaceIsMaskedAndThePictureStaysTheSame) {
 TEST(Renderer, ATargetCountsAsOpaqueOnlyWhileItsCameraClearsItOpaque) {
     auto gl = OpenGl();
     ASSERT_TRUE(gl);
-    RegisterRenderTargets(4, 32);
+    RegisterRenderTargets({"RenderTex/0", "RenderTex/1", "RenderTex/2", "RenderTex/3", "RenderTex/show"}, 32);
     auto target = RenderTexture::Get("RenderTex/3");
     Stage s;
     s.cam->backgroundColor = Color(0, 0, 1, 1);
