@@ -5,6 +5,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/JoystickSwitch.h"
+#include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/RigidBody.h"
@@ -69,6 +70,7 @@ void RegisterPlatformTypes() {
         TypeRegistry::Register<AnimClip>("AnimClip");
 
         TypeRegistry::Register<JoystickSwitch>("JoystickSwitch");
+        TypeRegistry::Register<Seeker>("Seeker");
         return true;
     }();
     (void)done;

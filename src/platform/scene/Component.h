@@ -57,6 +57,8 @@ public:
     T* GetComponent() const;
 
     bool enabled() const { return enabled_; }
+    // Destroy was called on this component; it goes at the end of the frame.
+    bool destroying() const { return destroying_; }
     void SetEnabled(bool e);
     bool isActiveAndEnabled() const;
     // Execution order: lower runs first in every phase and at creation; ties keep creation order. Set it

@@ -12,6 +12,7 @@
 
 #include "app/Script.h"
 #include "app/ScriptedInput.h"
+#include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
@@ -1118,6 +1119,30 @@ const std::vector<Row>& Rows() {
                  w.Make("B");
              },
          .expected = {"A.Update@1", "B.Update@1", "B.Update@2", "A.Update@2", "B.Update@3", "A.Update@3"}},
+        {.name = "PathCallbackAsksForTheNextPath",
+         .frames = 3,
+         .build =
+             [](Stage& w) {
+                 auto* s = w.Make("A")->sceneObject().AddComponent<Seeker>();
+                 s->StartPath({0, 0, 0}, {1, 0, 1}, [s](const NavPath&) {
+                     Log("A.path");
+                     s->StartPath({0, 0, 0}, {2, 0, 2}, [](const NavPath&) { Log("A.next"); });
+                 });
+             },
+         .expected = {"A.path@1", "A.next@2"}},
+        {.name = "PathCallbackDestroysItsSeekerAfterAskingAgain",
+         .frames = 3,
+         .build =
+             [](Stage& w) {
+                 auto* s = w.Make("A")->sceneObject().AddComponent<Seeker>();
+                 s->StartPath({0, 0, 0}, {1, 0, 1}, [s](const NavPath&) {
+                     Log("A.path");
+                     s->StartPath({0, 0, 0}, {2, 0, 2}, [](const NavPath&) { Log("A.next"); });
+                     s->scene().Destroy(&s->sceneObject());
+                 });
+             },
+         .expected = {"A.path@1"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("A"), nullptr); }},
     };
     return rows;
 }

@@ -1,0 +1,315 @@
+// The navmesh built from a scene's colliders, its queries and the Seeker's queued answers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Registration.h"
+#include "platform/app/Engine.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/Seeker.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
+#include "support/TestWorld.h"
+
+namespace cattery {
+namespace {
+
+// A 20 × 20 floor with its top at y = 0.
+class NavFixture : public ::testing::Test {
+protected:
+    test::TestWorld world;
+    Scene scene;
+
+    NavFixture() { Box("Floor", {0, -0.1f, 0}, {20, 0.2f, 20}); }
+
+    BoxCollider* Box(const std::string& name, glm::vec3 at, glm::vec3 size) {
+        SceneObject* o = scene.CreateObject(name);
+        o->transform().SetPosition(at);
+        auto* c = o->AddComponent<BoxCollider>();
+        c->size = size;
+        return c;
+    }
+    // A wall across z = 0 from x = -10 to x = 6: the way from one side to the other is round its end.
+    BoxCollider* Wall() { return Box("Wall", {-2, 1, 0}, {16, 2, 0.4f}); }
+
+    NavPath Path(glm::vec3 a, glm::vec3 b) {
+        NavPath p;
+        NavMesh::Of(scene).ComputePath(a, b, p);
+        return p;
+    }
+};
+
+// True when some segment of the path crosses z = 0 left of x = xMax.
+bool CrossesWall(const NavPath& p, float xMax) {
+    for (size_t i = 1; i < p.vectorPath.size(); ++i) {
+        const glm::vec3 a = p.vectorPath[i - 1], b = p.vectorPath[i];
+        if ((a.z < 0) == (b.z < 0)) continue;
+        const float t = a.z / (a.z - b.z);
+        if (a.x + (b.x - a.x) * t < xMax) return true;
+    }
+    return false;
+}
+
+TEST_F(NavFixture, PathGoesRoundAWall) {
+    Wall();
+    const glm::vec3 a{-5, 0, -5}, b{-5, 0, 5};
+    const NavPath p = Path(a, b);
+    ASSERT_FALSE(p.error);
+    EXPECT_FALSE(p.partial);
+    ASSERT_GE(p.vectorPath.size(), 3u);
+    EXPECT_LT(glm::distance(p.vectorPath.front(), a), 0.2f);
+    EXPECT_LT(glm::distance(p.vectorPath.back(), b), 0.2f);
+    EXPECT_NEAR(glm::distance(p.startPoint, a), 0.0f, 0.2f);
+    // Round the end of the wall with the agent's radius to spare, never through it.
+    EXPECT_FALSE(CrossesWall(p, 6.0f + 0.3f));
+    float len = 0;
+    for (size_t i = 1; i < p.vectorPath.size(); ++i)
+        len += glm::distance(p.vectorPath[i - 1], p.vectorPath[i]);
+    EXPECT_NEAR(p.length, len, 1e-3f);
+    // Round the end is at least twice the hypotenuse to (6, 0).
+    EXPECT_GT(p.length, 2.0f * glm::distance(glm::vec2(-5, -5), glm::vec2(6, 0)) - 0.5f);
+}
+
+TEST_F(NavFixture, NearestPointKeepsTheAgentRadiusFromObstacles) {
+    Wall();
+    glm::vec3 q;
+    ASSERT_TRUE(NavMesh::Of(scene).NearestPoint({-5, 0, 0.05f}, q));
+    EXPECT_GE(std::abs(q.z), 0.2f + 0.35f - 0.12f);  // half the wall plus the radius, less a cell
+    EXPECT_NEAR(q.y, 0.0f, 0.15f);
+    EXPECT_FALSE(NavMesh::Of(scene).NearestPoint({-5, 30, 0}, q));
+}
+
+// A closed pen round (5, 0, 5): its inside is cut off from the rest of the floor.
+TEST_F(NavFixture, EndsThatCannotBeReachedAreFlagged) {
+    Box("PenN", {5, 1, 7.5f}, {5.4f, 2, 0.4f});
+    Box("PenS", {5, 1, 2.5f}, {5.4f, 2, 0.4f});
+    Box("PenE", {7.5f, 1, 5}, {0.4f, 2, 5.4f});
+    Box("PenW", {2.5f, 1, 5}, {0.4f, 2, 5.4f});
+    struct Case {
+        const char* what;
+        glm::vec3 end;
+        bool error, partial;
+    } cases[] = {
+        {"open floor", {-5, 0, 5}, false, false},
+        {"inside the pen", {5, 0, 5}, false, true},
+        {"far above the floor", {-5, 30, 5}, true, false},
+        {"off the floor", {40, 0, 0}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NavPath p = Path({-5, 0, -5}, c.end);
+        EXPECT_EQ(p.error, c.error);
+        EXPECT_EQ(p.partial, c.partial);
+        EXPECT_EQ(p.vectorPath.empty(), c.error);
+        if (c.partial) {
+            // It stops outside the pen, by its wall.
+            const glm::vec3 last = p.vectorPath.back();
+            EXPECT_FALSE(last.x > 2.7f && last.x < 7.3f && last.z > 2.7f && last.z < 7.3f);
+            EXPECT_LT(glm::distance(last, c.end), 3.5f);
+        }
+    }
+}
+
+// Only what stays put blocks: triggers and bodies the simulation moves are not obstacles.
+TEST_F(NavFixture, WhichCollidersBlock) {
+    struct Case {
+        const char* what;
+        std::function<void(BoxCollider&)> make;
+        bool blocks;
+    } cases[] = {
+        {"static", [](BoxCollider&) {}, true},
+        {"trigger", [](BoxCollider& c) { c.isTrigger = true; }, false},
+        {"dynamic body", [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>(); }, false},
+        {"kinematic body",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->isKinematic = true; }, true},
+        {"switched off", [](BoxCollider& c) { c.sceneObject().SetActive(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene& s = scene;
+        BoxCollider* wall = Wall();
+        c.make(*wall);
+        NavMesh::Of(s).MarkDirty();
+        const NavPath p = Path({-5, 0, -5}, {-5, 0, 5});
+        ASSERT_FALSE(p.error);
+        EXPECT_EQ(CrossesWall(p, 6.0f), !c.blocks);
+        s.Destroy(&wall->sceneObject());
+        s.RunFrame(0.02f);
+    }
+}
+
+TEST_F(NavFixture, SpheresBlockByTheirBounds) {
+    SceneObject* o = scene.CreateObject("Ball");
+    o->transform().SetPosition({0, 1, 0});
+    o->transform().SetLocalScale(glm::vec3(2.0f));
+    o->AddComponent<SphereCollider>()->radius = 1.0f;  // 2 across scaled: 4 across
+    glm::vec3 q;
+    ASSERT_TRUE(NavMesh::Of(scene).NearestPoint({0, 0, 0}, q));
+    EXPECT_GE(glm::length(glm::vec2(q.x, q.z)), 2.0f + 0.2f) << q.x << " " << q.y << " " << q.z;
+}
+
+TEST_F(NavFixture, MarkDirtyRebuildsAtTheNextStage) {
+    NavMesh& nav = NavMesh::Of(scene);
+    EXPECT_FALSE(Path({-5, 0, -5}, {-5, 0, 5}).error);
+    EXPECT_EQ(nav.buildCount(), 1);
+    Wall();
+    // Not rebuilt until asked.
+    EXPECT_TRUE(CrossesWall(Path({-5, 0, -5}, {-5, 0, 5}), 6.0f));
+    nav.MarkDirty();
+    scene.RunFrame(0.02f);
+    EXPECT_EQ(nav.buildCount(), 2);
+    EXPECT_FALSE(CrossesWall(Path({-5, 0, -5}, {-5, 0, 5}), 6.0f));
+    scene.RunFrame(0.02f);
+    EXPECT_EQ(nav.buildCount(), 2);
+}
+
+TEST_F(NavFixture, AnEmptySceneGivesErrorsNotCrashes) {
+    Scene empty;
+    NavPath p;
+    NavMesh::Of(empty).ComputePath({0, 0, 0}, {1, 0, 1}, p);
+    EXPECT_TRUE(p.error);
+    EXPECT_TRUE(p.vectorPath.empty());
+}
+
+// ---- Seeker ----------------------------------------------------------------------------------------
+
+struct Answer {
+    std::string who;
+    uint64_t frame;
+    NavPath path;
+};
+
+class SeekerFixture : public NavFixture {
+protected:
+    std::vector<Answer> answers;
+
+    Seeker* MakeSeeker(const std::string& name) { return scene.CreateObject(name)->AddComponent<Seeker>(); }
+    Seeker::Callback Record(const std::string& who) {
+        return [this, who](const NavPath& p) { answers.push_back({who, Time::frameCount(), p}); };
+    }
+};
+
+TEST_F(SeekerFixture, AnswerComesInALaterFrameNeverInsideTheRequest) {
+    Wall();
+    Seeker* s = MakeSeeker("A");
+    scene.RunFrame(0.02f);
+    s->StartPath({-5, 0, -5}, {-5, 0, 5}, Record("A"));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(s->IsDone());
+    const uint64_t asked = Time::frameCount();
+    scene.RunFrame(0.02f);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].frame, asked + 1);
+    EXPECT_FALSE(answers[0].path.error);
+    EXPECT_FALSE(CrossesWall(answers[0].path, 6.0f));
+    EXPECT_TRUE(s->IsDone());
+    scene.RunFrame(0.02f);
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+// A request made during a frame's updates is not answered in that frame's stage either.
+struct AsksInUpdate : Component {
+    std::function<void()> ask;
+    void Update() override {
+        if (ask) std::exchange(ask, nullptr)();
+    }
+    static void Describe(TypeInfo<AsksInUpdate>&) {}
+};
+
+TEST_F(SeekerFixture, RequestFromUpdateWaitsForTheNextFrame) {
+    Seeker* s = MakeSeeker("A");
+    auto* asker = s->sceneObject().AddComponent<AsksInUpdate>();
+    uint64_t asked = 0;
+    asker->ask = [&] {
+        s->StartPath({-5, 0, -5}, {5, 0, 5}, Record("A"));
+        asked = Time::frameCount();
+    };
+    scene.RunFrame(0.02f);
+    ASSERT_NE(asked, 0u);
+    EXPECT_TRUE(answers.empty());
+    scene.RunFrame(0.02f);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].frame, asked + 1);
+}
+
+TEST_F(SeekerFixture, ANewRequestReplacesTheWaitingOne) {
+    Seeker* s = MakeSeeker("A");
+    s->StartPath({-5, 0, -5}, {5, 0, 5}, Record("first"));
+    s->StartPath({-5, 0, -5}, {-5, 0, 5}, Record("second"));
+    scene.RunFrame(0.02f);
+    scene.RunFrame(0.02f);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].who, "second");
+    EXPECT_LT(glm::distance(answers[0].path.vectorPath.back(), glm::vec3(-5, 0, 5)), 0.2f);
+}
+
+TEST_F(SeekerFixture, DestroyingCancels) {
+    struct Case {
+        const char* what;
+        std::function<void(Scene&, Seeker&)> destroy;
+    } cases[] = {
+        {"its object", [](Scene& sc, Seeker& s) { sc.Destroy(&s.sceneObject()); }},
+        {"the seeker", [](Scene& sc, Seeker& s) { sc.Destroy(&s); }},
+        {"its object, in the frame of the answer",
+         [](Scene& sc, Seeker& s) {
+             auto* a = s.sceneObject().AddComponent<AsksInUpdate>();
+             a->ask = [&sc, &s] { sc.Destroy(&s.sceneObject()); };
+         }},
+        {"cancelled", [](Scene&, Seeker& s) { s.CancelCurrentPathRequest(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.clear();
+        Seeker* s = MakeSeeker("A");
+        Seeker* other = MakeSeeker("B");
+        scene.RunFrame(0.02f);
+        s->StartPath({-5, 0, -5}, {5, 0, 5}, Record("A"));
+        other->StartPath({-5, 0, -5}, {5, 0, 5}, Record("B"));
+        c.destroy(scene, *s);
+        scene.RunFrame(0.02f);
+        scene.RunFrame(0.02f);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].who, "B");
+        scene.Destroy(&other->sceneObject());
+        if (scene.Find("A")) scene.Destroy(scene.Find("A"));
+        scene.RunFrame(0.02f);
+    }
+}
+
+TEST(SeekerMainScene, DoorToCounter) {
+    RegisterAllTypes();
+    auto store = PrefsStore::OpenMemory();
+    Engine engine(*store);
+    engine.LoadScene(MainScenePath());
+    Scene& scene = engine.scene();
+    SceneObject* counter = scene.Find("Shop/Counter");
+    SceneObject* door = scene.Find("Shop/Decor/Doormat");
+    ASSERT_TRUE(counter && door);
+    Seeker* s = scene.CreateObject("Walker")->AddComponent<Seeker>();
+    std::vector<NavPath> got;
+    const glm::vec3 from = door->transform().position();
+    // In front of the counter, on the customers' side.
+    const glm::vec3 to = counter->transform().position() + glm::vec3(0, -0.5f, -1.5f);
+    s->StartPath(from, to, [&](const NavPath& p) { got.push_back(p); });
+    engine.RunFrame(1.0f / 60);
+    engine.RunFrame(1.0f / 60);
+    ASSERT_EQ(got.size(), 1u);
+    const NavPath& p = got[0];
+    ASSERT_FALSE(p.error);
+    EXPECT_FALSE(p.partial);
+    EXPECT_LT(glm::distance(p.vectorPath.front(), from), 0.5f);
+    EXPECT_LT(glm::distance(p.vectorPath.back(), to), 0.5f);
+    EXPECT_GE(p.length, glm::distance(from, to) - 0.5f);
+    for (const glm::vec3& w : p.vectorPath)
+        EXPECT_NEAR(w.y, 0.0f, 0.3f);
+}
+
+}  // namespace
+}  // namespace cattery
