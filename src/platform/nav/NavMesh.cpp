@@ -283,8 +283,12 @@ bool NavMesh::EnsureBuilt() {
     return true;
 }
 
+bool NavMesh::Ready() {
+    return builds_ == 0 ? EnsureBuilt() : built();
+}
+
 bool NavMesh::NearestPoint(const glm::vec3& p, glm::vec3& out) {
-    if (!EnsureBuilt()) return false;
+    if (!Ready()) return false;
     dtQueryFilter filter;
     dtPolyRef ref = 0;
     float nearest[3];
@@ -301,7 +305,7 @@ void NavMesh::ComputePath(const glm::vec3& start, const glm::vec3& end, NavPath&
     out.length = 0.0f;
     out.error = true;
     out.partial = false;
-    if (!EnsureBuilt()) return;
+    if (!Ready()) return;
 
     dtQueryFilter filter;
     const float* ext = &settings.searchExtents.x;

@@ -6,7 +6,8 @@
 // walkable floor; every collider is solid. Spheres and capsules go in as their bounding boxes.
 //
 // The mesh is one tile, built on first use and rebuilt whole at the next frame stage after MarkDirty
-// (before that stage answers the queued paths). A rebuild of the shop costs a few milliseconds.
+// (before that stage answers the queued paths); queries in between use the mesh as it was. A rebuild of
+// the shop costs milliseconds on the main thread (bench_nav).
 //
 // Path requests are answered in the stage of a later frame than the one they were made in, never inside
 // the request; a request whose Seeker was destroyed (or is being destroyed) is dropped unanswered.
@@ -62,7 +63,7 @@ public:
 
     NavSettings settings;
 
-    // Obstacles changed: the mesh is rebuilt at the next frame stage (or the next query, if sooner).
+    // Obstacles changed: the mesh is rebuilt at the next frame stage.
     void MarkDirty() { dirty_ = true; }
     // Builds the mesh now if it was never built or is dirty. False (and a log line) when the scene has
     // nothing walkable or Recast fails; queries then report errors.
@@ -84,6 +85,8 @@ public:
     void Shutdown() override;
 
 private:
+    bool Ready();
+
     struct Request {
         Ref<Seeker> seeker;
         uint32_t ticket;

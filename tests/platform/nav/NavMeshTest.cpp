@@ -137,6 +137,7 @@ TEST_F(NavFixture, WhichCollidersBlock) {
         BoxCollider* wall = Wall();
         c.make(*wall);
         NavMesh::Of(s).MarkDirty();
+        s.RunFrame(0.02f);
         const NavPath p = Path({-5, 0, -5}, {-5, 0, 5});
         ASSERT_FALSE(p.error);
         EXPECT_EQ(CrossesWall(p, 6.0f), !c.blocks);
