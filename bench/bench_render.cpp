@@ -82,10 +82,9 @@ void BM_SubmitFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SubmitFrame)->Unit(benchmark::kMillisecond);
 
-void BM_FloorScene(benchmark::State& state) {
-    Fixture f;
-    if (!f.Open(state)) return;
-    f.renderer->SetRenderScale(float(state.range(0)) / 100.0f);
+// Runs and draws one frame per iteration and reports where a frame's time goes: the game's update,
+// building and submitting the frame, and waiting for the driver to finish drawing it.
+void TimeFrames(Fixture& f, benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Clock::duration update{}, submit{}, finish{};
     for (auto _ : state) {
@@ -100,8 +99,6 @@ void BM_FloorScene(benchmark::State& state) {
         submit += t2 - t1;
         finish += t3 - t2;
     }
-    // Where a frame's time goes: the game's update, building and submitting the frame, and waiting for
-    // the driver to finish drawing it.
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
     state.counters["update_ms"] = ms(update);
@@ -109,6 +106,13 @@ void BM_FloorScene(benchmark::State& state) {
     state.counters["finish_ms"] = ms(finish);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = f.renderer->stats().drawCalls;
+}
+
+void BM_FloorScene(benchmark::State& state) {
+    Fixture f;
+    if (!f.Open(state)) return;
+    f.renderer->SetRenderScale(float(state.range(0)) / 100.0f);
+    TimeFrames(f, state);
 }
 // The argument is the render scale in percent: the scene's resolution on each axis, the interface always
 // at the full 720 x 1280.
@@ -127,27 +131,7 @@ void BM_GeneticPanel(benchmark::State& state) {
     f.engine->RunFrame(1.0f / 120.0f);
     f.renderer->DrawFrame();
     glFinish();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration update{}, submit{}, finish{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        f.engine->RunFrame(1.0f / 120.0f);
-        const auto t1 = Clock::now();
-        f.renderer->DrawFrame();
-        const auto t2 = Clock::now();
-        glFinish();
-        const auto t3 = Clock::now();
-        update += t1 - t0;
-        submit += t2 - t1;
-        finish += t3 - t2;
-    }
-    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-    state.counters["update_ms"] = ms(update);
-    state.counters["submit_ms"] = ms(submit);
-    state.counters["finish_ms"] = ms(finish);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["draw_calls"] = f.renderer->stats().drawCalls;
+    TimeFrames(f, state);
     state.counters["mask_draws"] = f.renderer->stats().maskDraws;
     state.counters["cells"] = double(panel->allCell.size());
 }
