@@ -30,7 +30,10 @@
 #include "genetics/RenderCamCell.h"
 // [includes: customers]
 #include "customers/BedManager.h"
+#include "customers/AvoidanceAgent.h"
 #include "customers/CustomerManager.h"
+#include "customers/CustumerAI.h"
+#include "customers/Waiting.h"
 // [includes: expansion]
 #include "expansion/ConfettiBurst.h"
 #include "expansion/UnlockManager.h"
@@ -72,6 +75,9 @@ void RegisterAllTypes() {
         // [register: customers]
         TypeRegistry::Register<BedManager>("BedManager");
         TypeRegistry::Register<CustomerManager>("CustomerManager");
+        TypeRegistry::Register<CustumerAI>("CustumerAI");
+        TypeRegistry::Register<AvoidanceAgent>("AvoidanceAgent");
+        TypeRegistry::Register<Waiting>("Waiting");
         // [register: expansion]
         TypeRegistry::Register<UnlockRoomManager>("UnlockRoomManager");
         TypeRegistry::Register<UnlockManager>("UnlockManager");

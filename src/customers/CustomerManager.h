@@ -1,7 +1,7 @@
 #pragma once
-// The customer spawner: once a bed exists (a bed's zone sets canSpawnCus), it tries every few seconds
-// to bring one customer in from a random template. The spawning itself comes with the customers; for
-// now the component holds its data and the switch.
+// The customer spawner: once a bed exists (a bed's zone sets canSpawnCus), it tries every tt + 1.5 .. 3
+// seconds to bring one customer in from a random template "Customers/顾客_prefab k", unless four are
+// already still looking. Customers leave the list when they are destroyed.
 #include <cstdint>
 #include <vector>
 
@@ -23,10 +23,19 @@ public:
     float tt = 1.5f;
     float curtt = 0.0f;
 
+    // Takes a customer out of the list; customers call it when they are destroyed.
+    void RemoveByDes(CustumerAI* aI);
+
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
 
     static void Describe(TypeInfo<CustomerManager>& t);
+
+private:
+    void SpawnCustomersAuto();
+    void SpawnOneCustomer();
+    bool CanSpawnGoOn() const;
 };
 
 }  // namespace cattery

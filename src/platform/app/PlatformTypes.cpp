@@ -5,6 +5,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/JoystickSwitch.h"
+#include "platform/nav/RVOController.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -71,6 +72,7 @@ void RegisterPlatformTypes() {
 
         TypeRegistry::Register<JoystickSwitch>("JoystickSwitch");
         TypeRegistry::Register<Seeker>("Seeker");
+        TypeRegistry::Register<RVOController>("RVOController");
         return true;
     }();
     (void)done;

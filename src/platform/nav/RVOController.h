@@ -1,0 +1,60 @@
+#pragma once
+// Local avoidance for one walking agent, by reciprocal velocity obstacles. Each frame its owner gives it
+// a wanted target point, a wanted speed and a top speed (SetTarget); the scene's avoidance simulation
+// (RVOSimulator, a frame stage) then works out every agent's new velocity together, avoiding the other
+// agents and the navmesh's walls, and the owner asks for the movement of a time step
+// (CalculateMovementDelta), which stays on the walkable area. Agents move in the horizontal plane.
+//
+// Deterministic: the same positions, targets and order of creation give the same velocities.
+#include <cstdint>
+#include <glm/glm.hpp>
+
+#include "platform/scene/Component.h"
+#include "platform/scene/TypeInfo.h"
+
+namespace cattery {
+
+class RVOSimulator;
+
+enum class MovementPlane : int32_t { XZ = 0, XY = 1 };
+
+class RVOController final : public Component {
+public:
+    float radius = 0.4f;  // scene
+    float height = 1.8f;  // scene
+    // Seconds ahead that other agents and walls are looked at.
+    float agentTimeHorizon = 2.0f;     // scene
+    float obstacleTimeHorizon = 1.0f;  // scene
+    int32_t maxNeighbours = 10;        // scene
+    float neighbourDist = 4.0f;        // scene
+    // 0 .. 1: an agent of lower priority gives way more.
+    float priority = 0.5f;  // scene
+    // A locked agent stands still and the others walk round it.
+    bool locked = false;
+
+    // This frame's wish: walk towards target at speed, never faster than maxSpeed.
+    void SetTarget(const glm::vec3& target, float speed, float maxSpeed);
+    // The movement for a time step of deltaTime seconds, at the velocity the simulation chose, kept on the
+    // navmesh. Zero before the first simulation step.
+    glm::vec3 CalculateMovementDelta(float deltaTime);
+    glm::vec3 velocity() const;
+
+    MovementPlane movementPlane() const { return MovementPlane::XZ; }
+    glm::vec2 To2D(const glm::vec3& p) const { return {p.x, p.z}; }
+    glm::vec3 To3D(const glm::vec2& p, float elevation) const { return {p.x, elevation, p.y}; }
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    static void Describe(TypeInfo<RVOController>& t);
+
+    // The simulation's side.
+    glm::vec3 target_{0.0f};
+    float speed_ = 0.0f;
+    float maxSpeed_ = 0.0f;
+    glm::vec2 velocity_{0.0f};  // chosen by the last simulation step
+    int32_t slot_ = -1;         // index in the simulation, -1 when not in it
+};
+
+}  // namespace cattery
