@@ -77,6 +77,13 @@ public:
     // The path from start to end, computed now (Seekers go through the queue instead).
     void ComputePath(const glm::vec3& start, const glm::vec3& end, NavPath& out);
 
+    // The Detour mesh and a query over it, for the avoidance simulation (walls, staying on the mesh);
+    // null while nothing walkable is built. revision() rises whenever the mesh's polygons change, so
+    // anything cached from the mesh (wall segments, polygon refs) is refreshed when it moves on.
+    dtNavMesh* detourMesh() { return Ready() ? mesh_.get() : nullptr; }
+    dtNavMeshQuery* detourQuery() { return Ready() ? query_.get() : nullptr; }
+    uint32_t revision() const { return static_cast<uint32_t>(builds_); }
+
     // Seeker's side of the queue.
     void Enqueue(Seeker& s, uint32_t ticket);
     size_t queued() const { return queue_.size(); }
