@@ -146,6 +146,35 @@ Image Ring() {
     return img;
 }
 
+// The buying customer's progress ring: a badge with an empty track, and the band that fills the track
+// as a radial fill (white, tinted by its Image). Both share the centre and the track's radius.
+constexpr float kWaitRadius = 46, kWaitBand = 10;
+
+Image WaitRingBack() {
+    Image img(128, 128);
+    SoftShadow(img, 64, 70, 60, 60, 0.22f);
+    img.ForEach([&](int x, int y, float fx, float fy) {
+        const float disc = SdCircle(fx, fy, 64, 64, kWaitRadius + kWaitBand + 4);
+        img.Blend(x, y, Hex(0xffffff, 0.95f), Cover(disc));
+        img.Blend(x, y, Hex(0x6a5a7a, 0.28f),
+                  Cover(std::abs(SdCircle(fx, fy, 64, 64, kWaitRadius)) - kWaitBand));
+        img.Blend(x, y, Hex(0xfff6fb, 0.9f), Cover(SdCircle(fx, fy, 64, 64, kWaitRadius - kWaitBand - 3)));
+    });
+    return img;
+}
+
+Image WaitRingFill() {
+    Image img(128, 128);
+    img.ForEach([&](int x, int y, float fx, float fy) {
+        const float band = std::abs(SdCircle(fx, fy, 64, 64, kWaitRadius)) - (kWaitBand - 1.5f);
+        img.Blend(x, y, Mix(Hex(0xffffff), Hex(0xd8d8d8), SmoothStep(14, 114, fy)), Cover(band));
+        // A light streak along the outer half of the band.
+        const float shine = std::abs(SdCircle(fx, fy, 64, 64, kWaitRadius + 4)) - 2;
+        img.Blend(x, y, {1, 1, 1, 0.6f}, Cover(shine) * Cover(band));
+    });
+    return img;
+}
+
 Image JoystickBase() {
     Image img(256, 256);
     img.ForEach([&](int x, int y, float fx, float fy) {
@@ -208,6 +237,8 @@ void MakeUiSprites(std::vector<PngAsset>& out, std::vector<TextAsset>& text) {
     out.push_back({"UI/star.png", Star(true)});
     out.push_back({"UI/star_empty.png", Star(false)});
     out.push_back({"UI/ring.png", Ring()});
+    out.push_back({"UI/wait_ring_back.png", WaitRingBack()});
+    out.push_back({"UI/wait_ring.png", WaitRingFill()});
     out.push_back({"UI/joystick_base.png", JoystickBase()});
     out.push_back({"UI/joystick_knob.png", JoystickKnob()});
 }
