@@ -209,8 +209,9 @@ def clips():
         out.append(clip("Walk", ref, "swing", [1, 0, 0], amp, 2.2, phase))
     out.append(clip("Walk", "Model", "hop", [0, 1, 0], 0.05, 2.2))
     # Hold: both arms reach forward to the hands' anchor and stay there.
-    for ref in ("Model/ArmL", "Model/ArmR"):
+    for ref, inward in (("Model/ArmL", 24), ("Model/ArmR", -24)):
         out.append(clip("Hold", ref, "swing", [1, 0, 0], -62, 0.0, 0.25))
+        out.append(clip("Hold", ref, "swing", [0, 0, 1], inward, 0.0, 0.25))
     # happy: little hops, arms waving up at the sides, the head tilting.
     out.append(clip("happy", "Model", "hop", [0, 1, 0], 0.16, 1.4))
     out.append(clip("happy", "Model/ArmL", "swing", [0, 0, 1], -40, 1.4, 0.25))
