@@ -212,11 +212,12 @@ def clips():
     for ref, inward in (("Model/ArmL", 24), ("Model/ArmR", -24)):
         out.append(clip("Hold", ref, "swing", [1, 0, 0], -62, 0.0, 0.25))
         out.append(clip("Hold", ref, "swing", [0, 0, 1], inward, 0.0, 0.25))
-    # happy: little hops, arms waving up at the sides, the head tilting.
-    out.append(clip("happy", "Model", "hop", [0, 1, 0], 0.16, 1.4))
-    out.append(clip("happy", "Model/ArmL", "swing", [0, 0, 1], -40, 1.4, 0.25))
-    out.append(clip("happy", "Model/ArmR", "swing", [0, 0, 1], 40, 1.4, 0.25))
-    out.append(clip("happy", "Model/Head", "swing", [0, 0, 1], 8, 0.7))
+    # happy: little hops, arms out at the sides flapping with each hop, the head tilting.
+    out.append(clip("happy", "Model", "hop", [0, 1, 0], 0.16, 1.1))
+    for ref, out_side in (("Model/ArmL", -1), ("Model/ArmR", 1)):
+        out.append(clip("happy", ref, "swing", [0, 0, 1], out_side * 32, 0.0, 0.25))
+        out.append(clip("happy", ref, "swing", [0, 0, 1], out_side * 14, 2.2))
+    out.append(clip("happy", "Model/Head", "swing", [0, 0, 1], 8, 0.55))
     return out
 
 
@@ -255,7 +256,7 @@ def template(k, c):
             ]},
             # In front of the chest, where the reaching hands meet.
             {"name": "handpos", "layer": layer, "position": r((0, 1.0 * s, 0.45 * s))},
-            {"name": "LoveEfx", "layer": layer, "active": False, "position": r((0, 2.15 * s, 0.35)),
+            {"name": "LoveEfx", "layer": layer, "active": False, "position": r((0, 2.3 * s, 0.1)),
              "components": [{"type": "LoveHearts"}], "children": hearts},
         ],
     }
