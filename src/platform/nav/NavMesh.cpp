@@ -4,6 +4,7 @@
 #include <recastnavigation/DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/core/Log.h"
@@ -132,8 +133,9 @@ bool NavMesh::RebuildTile(int tx, int tz) {
     const nav_detail::TileBuild result =
         nav_detail::BuildTile(*input_, settings, tx, tz, *scratch_, &data, &size, &polys, &step);
     if (result == nav_detail::TileBuild::Failed)
-        Log::Error("navmesh of scene '{}': Recast failed at {} in tile ({}, {}); the tile keeps its old polygons",
-                   scene_->name, step, tx, tz);
+        Log::Error(
+            "navmesh of scene '{}': Recast failed at {} in tile ({}, {}); the tile keeps its old polygons",
+            scene_->name, step, tx, tz);
     if (result == nav_detail::TileBuild::Failed) return false;
     bool changed = false;
     if (const dtMeshTile* old = static_cast<const dtNavMesh&>(*mesh_).getTileAt(tx, tz, 0)) {
@@ -242,6 +244,12 @@ void NavMesh::Enqueue(Seeker& s, uint32_t ticket) {
 }
 
 void NavMesh::RunStage() {
+    const auto t0 = std::chrono::steady_clock::now();
+    struct Timer {
+        std::chrono::steady_clock::time_point t0;
+        double* out;
+        ~Timer() { *out = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+    } timer{t0, &lastStageSeconds_};
     if (dirty_) {
         EnsureBuilt();
     } else {

@@ -56,7 +56,7 @@ struct NavSettings {
     // How far from the mesh a query point may lie and still be snapped onto it.
     glm::vec3 searchExtents{2.0f, 4.0f, 2.0f};
     // Cells along a tile's side. Changing it takes a MarkDirty.
-    int tileCells = 40;
+    int tileCells = 32;
     // Tiles rebuilt at one frame's stage after a change: bounds the frame's cost by count, not by time.
     int tilesPerFrame = 2;
     // Path requests answered at one frame's stage.
@@ -96,6 +96,9 @@ public:
     size_t pendingTiles() const { return pendingTiles_.size(); }
     // Tiles with polygons in the mesh.
     int tileCount() const;
+    // Wall-clock length of the last stage run (tiles and paths), for benchmarks and the debug overlay;
+    // nothing is decided by it.
+    double lastStageSeconds() const { return lastStageSeconds_; }
 
     // The nearest point on the mesh within the search extents of p; false when there is none.
     bool NearestPoint(const glm::vec3& p, glm::vec3& out);
@@ -144,6 +147,7 @@ private:
     int builds_ = 0;
     int tileRebuilds_ = 0;
     uint32_t revision_ = 0;
+    double lastStageSeconds_ = 0.0;
     // The scene's fixed geometry as last gathered; stale once an area is marked after it.
     std::unique_ptr<nav_detail::NavInput> input_;
     bool inputStale_ = true;

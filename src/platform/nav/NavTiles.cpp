@@ -111,8 +111,7 @@ void AddTriangles(const NavBox& b, TileScratch& s) {
     static const int kFaces[12][3] = {{0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}, {0, 1, 5}, {0, 5, 4},
                                       {2, 6, 7}, {2, 7, 3}, {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}};
     const glm::vec3 o = b.corners[0];
-    const bool mirrored =
-        glm::dot(glm::cross(b.corners[1] - o, b.corners[2] - o), b.corners[4] - o) < 0.0f;
+    const bool mirrored = glm::dot(glm::cross(b.corners[1] - o, b.corners[2] - o), b.corners[4] - o) < 0.0f;
     const int base = static_cast<int>(s.verts.size() / 3);
     for (const glm::vec3& v : b.corners)
         s.verts.insert(s.verts.end(), {v.x, v.y, v.z});
@@ -151,8 +150,9 @@ float TileWidth(const NavSettings& st) {
 TileRange TilesTouching(const NavSettings& st, const glm::vec3& min, const glm::vec3& max) {
     const float grow = static_cast<float>(BorderCells(st)) * st.cellSize;
     const float tw = TileWidth(st);
-    return {static_cast<int>(std::floor((min.x - grow) / tw)), static_cast<int>(std::floor((min.z - grow) / tw)),
-            static_cast<int>(std::floor((max.x + grow) / tw)), static_cast<int>(std::floor((max.z + grow) / tw))};
+    return {
+        static_cast<int>(std::floor((min.x - grow) / tw)), static_cast<int>(std::floor((min.z - grow) / tw)),
+        static_cast<int>(std::floor((max.x + grow) / tw)), static_cast<int>(std::floor((max.z + grow) / tw))};
 }
 
 TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
@@ -240,8 +240,8 @@ TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, T
     for (const NavBox* b : scratch.picked) {
         if (b->floor || b->hull.size() < 9) continue;
         // From a step below its bottom: an obstacle standing on the floor covers the floor's top.
-        rcMarkConvexPolyArea(&ctx, b->hull.data(), static_cast<int>(b->hull.size() / 3), b->min.y - st.maxClimb,
-                             b->max.y, RC_NULL_AREA, *chf);
+        rcMarkConvexPolyArea(&ctx, b->hull.data(), static_cast<int>(b->hull.size() / 3),
+                             b->min.y - st.maxClimb, b->max.y, RC_NULL_AREA, *chf);
     }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("erosion");
     if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field");
