@@ -87,6 +87,14 @@ void NavMesh::MarkArea(const glm::vec3& min, const glm::vec3& max) {
     inputStale_ = true;
     if (dirty_) return;
     const nav_detail::TileRange r = nav_detail::TilesTouching(settings, min, max);
+    // A box wider than the mesh can hold (or not finite) is cheaper rebuilt whole, which only visits the
+    // tiles that have geometry.
+    if (!(r.x1 - r.x0 < kMaxTiles && r.z1 - r.z0 < kMaxTiles) ||
+        static_cast<int64_t>(r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kMaxTiles) {
+        dirty_ = true;
+        pendingTiles_.clear();
+        return;
+    }
     for (int z = r.z0; z <= r.z1; ++z)
         for (int x = r.x0; x <= r.x1; ++x)
             if (std::find(pendingTiles_.begin(), pendingTiles_.end(), TileKey{x, z}) == pendingTiles_.end())
@@ -110,15 +118,26 @@ bool NavMesh::EnsureBuilt() {
         Log::Warning("navmesh of scene '{}': no solid colliders to walk on", scene_->name);
         return false;
     }
-    glm::vec3 lo = input_->boxes[0].min, hi = input_->boxes[0].max;
+    // The tiles some box reaches, each once, in a fixed order.
+    std::vector<TileKey> tiles;
     for (const nav_detail::NavBox& b : input_->boxes) {
-        lo = glm::min(lo, b.min);
-        hi = glm::max(hi, b.max);
+        const nav_detail::TileRange r = nav_detail::TilesTouching(settings, b.min, b.max);
+        if (static_cast<int64_t>(r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kMaxTiles) {
+            Log::Error(
+                "navmesh of scene '{}': a collider spans more than {} tiles (x {} to {}, z {} to {}); "
+                "only the tiles other colliders reach are built",
+                scene_->name, kMaxTiles, b.min.x, b.max.x, b.min.z, b.max.z);
+            continue;
+        }
+        for (int z = r.z0; z <= r.z1; ++z)
+            for (int x = r.x0; x <= r.x1; ++x)
+                tiles.push_back({x, z});
     }
-    const nav_detail::TileRange r = nav_detail::TilesTouching(settings, lo, hi);
-    for (int z = r.z0; z <= r.z1; ++z)
-        for (int x = r.x0; x <= r.x1; ++x)
-            RebuildTile(x, z);
+    std::sort(tiles.begin(), tiles.end(),
+              [](TileKey a, TileKey b) { return a.z < b.z || (a.z == b.z && a.x < b.x); });
+    tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+    for (const TileKey& t : tiles)
+        RebuildTile(t.x, t.z);
     if (polys_ == 0) {
         Log::Warning("navmesh of scene '{}': nothing walkable", scene_->name);
         return false;

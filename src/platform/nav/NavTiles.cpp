@@ -150,9 +150,12 @@ float TileWidth(const NavSettings& st) {
 TileRange TilesTouching(const NavSettings& st, const glm::vec3& min, const glm::vec3& max) {
     const float grow = static_cast<float>(BorderCells(st)) * st.cellSize;
     const float tw = TileWidth(st);
-    return {
-        static_cast<int>(std::floor((min.x - grow) / tw)), static_cast<int>(std::floor((min.z - grow) / tw)),
-        static_cast<int>(std::floor((max.x + grow) / tw)), static_cast<int>(std::floor((max.z + grow) / tw))};
+    // Kept well inside int: a stray collider far away (or a NaN) must not overflow the tile index.
+    auto tile = [tw](float v) {
+        const float t = std::floor(v / tw);
+        return t > -1.0e6f && t < 1.0e6f ? static_cast<int>(t) : (t > 0.0f ? 1000000 : -1000000);
+    };
+    return {tile(min.x - grow), tile(min.z - grow), tile(max.x + grow), tile(max.z + grow)};
 }
 
 TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,

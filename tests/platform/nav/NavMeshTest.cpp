@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/Registration.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
@@ -342,6 +343,22 @@ TEST_F(NavFixture, OnlyTheTilesABoxTouchesAreRebuilt) {
         EXPECT_EQ(mesh->getTileRefAt(-2, 2, 0), far);
         EXPECT_EQ(nav.detourMesh(), mesh);
     }
+}
+
+// Colliders far out or absurdly large are the data's fault: loud, and the shop's tiles still work.
+TEST_F(NavFixture, ABoxTooLargeForTheTilesIsLoudAndHarmless) {
+    NavMesh& nav = NavMesh::Of(scene);
+    Wall();
+    Settle(scene);
+    const int wholeBuilds = nav.buildCount();
+    LogCapture log;
+    Box("FarAway", {3.0e7f, 0.5f, 0}, {1, 1, 1});
+    Box("Huge", {0, -50, 0}, {1.0e5f, 1, 1.0e5f});
+    Settle(scene);
+    EXPECT_TRUE(log.Contains("more than", LogLevel::Error)) << log.All();
+    // Marking that many tiles one by one would take forever: it went to a whole build instead.
+    EXPECT_EQ(nav.buildCount(), wholeBuilds + 1);
+    EXPECT_FALSE(CrossesWall(Path({-5, 0, -5}, {-5, 0, 5}), 6.0f));
 }
 
 // A fixed number of tiles a frame, whatever the change costs; the mesh and its query stay the same
