@@ -194,6 +194,8 @@ void PhysicsWorld::BodySync::SetBodyShape(BodyState& b, btCollisionShape* shape)
 // Takes a member's shape out of its body at once (the shape may be about to go); the full rebuild (mass,
 // inertia) waits for the next flush.
 void PhysicsWorld::BodySync::DetachMember(BodyState& b, ColliderState& s) {
+    // The body's bounds with the member still in them.
+    if (b.inWorld && b.builtKinematic) NoteStatic(*b.body);
     btCollisionShape* current = b.body->getCollisionShape();
     if (current == s.shape.get()) {
         SetBodyShape(b, &bullet_.emptyShape);

@@ -14,6 +14,7 @@
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/prefs/PrefsStore.h"
@@ -203,6 +204,83 @@ BoxCollider* BoxIn(Scene& scene, const std::string& name, glm::vec3 at, glm::vec
     auto* c = o->AddComponent<BoxCollider>();
     c->size = size;
     return c;
+}
+
+// The physics world's side: which changes it reports, and as which boxes. No navmesh in this scene, so
+// nothing drains them but the test.
+TEST(StaticChanges, WhatThePhysicsWorldReports) {
+    struct Box {
+        glm::vec3 min, max;
+    };
+    // A unit cube at (2, 0.5, 3), and where it is after the change.
+    const Box here{{1.5f, 0, 2.5f}, {2.5f, 1, 3.5f}};
+    const Box there{{5.5f, 0, 2.5f}, {6.5f, 1, 3.5f}};
+    struct Case {
+        const char* what;
+        std::function<void(BoxCollider&)> before;  // made, before the first report is taken
+        std::function<void(Scene&, BoxCollider&)> change;
+        std::vector<Box> reported;
+    } cases[] = {
+        {"moved",
+         nullptr,
+         [](Scene&, BoxCollider& c) {
+             c.transform().SetPosition({6, 0.5f, 3});
+         },
+         {here, there}},
+        {"switched off", nullptr, [](Scene&, BoxCollider& c) { c.sceneObject().SetActive(false); }, {here}},
+        {"switched on",
+         [](BoxCollider& c) { c.SetEnabled(false); },
+         [](Scene&, BoxCollider& c) { c.SetEnabled(true); },
+         {here}},
+        {"destroyed", nullptr, [](Scene& s, BoxCollider& c) { s.Destroy(&c.sceneObject()); }, {here}},
+        {"made a trigger", nullptr, [](Scene&, BoxCollider& c) { c.isTrigger = true; }, {here}},
+        {"a trigger moved",
+         [](BoxCollider& c) { c.isTrigger = true; },
+         [](Scene&, BoxCollider& c) {
+             c.transform().SetPosition({6, 0.5f, 3});
+         },
+         {}},
+        {"a dynamic body moved",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->useGravity = false; },
+         [](Scene&, BoxCollider& c) {
+             c.transform().SetPosition({6, 0.5f, 3});
+         },
+         {}},
+        {"a kinematic body moved",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->isKinematic = true; },
+         [](Scene& s, BoxCollider& c) {
+             c.sceneObject().GetComponent<RigidBody>()->MovePosition({6, 0.5f, 3});
+             s.RunFrame(Time::fixedDeltaTime());
+         },
+         {here, there}},
+        {"a kinematic body destroyed",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->isKinematic = true; },
+         [](Scene& s, BoxCollider& c) { s.Destroy(&c.sceneObject()); },
+         {here}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld world;
+        Scene scene;
+        BoxCollider* cube = BoxIn(scene, "Cube", {2, 0.5f, 3}, {1, 1, 1});
+        if (c.before) c.before(*cube);
+        PhysicsWorld& physics = PhysicsWorld::Of(scene);
+        std::vector<PhysicsWorld::StaticChange> got;
+        physics.TakeStaticChanges(got);
+        got.clear();
+        c.change(scene, *cube);
+        scene.RunFrame(0.0f);  // destruction lands at the end of a frame
+        physics.TakeStaticChanges(got);
+        ASSERT_EQ(got.size(), c.reported.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            // Bullet's bounds carry its collision margin.
+            EXPECT_LT(glm::length(got[i].min - c.reported[i].min), 0.1f) << i;
+            EXPECT_LT(glm::length(got[i].max - c.reported[i].max), 0.1f) << i;
+        }
+        got.clear();
+        physics.TakeStaticChanges(got);
+        EXPECT_TRUE(got.empty());
+    }
 }
 
 // Nobody calls MarkDirty: fixed colliders coming, going and moving reach the navmesh by themselves, only
