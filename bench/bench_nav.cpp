@@ -116,6 +116,20 @@ void BM_UnlockRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_UnlockRoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Arg(1)->Arg(2);
 
+// The stage on a frame with nothing to rebuild and no path asked for: what every frame pays (the physics
+// world brought in line to read its changes).
+void BM_QuietStage(benchmark::State& state) {
+    Shop shop;
+    NavMesh& nav = NavMesh::Of(shop.engine.scene());
+    for (int i = 0; i < 10; ++i)
+        shop.engine.RunFrame(1.0f / 60);
+    for (auto _ : state) {
+        shop.engine.RunFrame(1.0f / 60);
+        state.SetIterationTime(nav.lastStageSeconds());
+    }
+}
+BENCHMARK(BM_QuietStage)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
 void BM_PathDoorToCounter(benchmark::State& state) {
     Shop shop;
     NavMesh& nav = NavMesh::Of(shop.engine.scene());
