@@ -1,22 +1,25 @@
 #pragma once
 // The navigation mesh of one scene, on Recast/Detour, and the queue its Seekers' path requests wait in.
 //
-// Input: every active solid collider that does not move by simulation (static, or under a kinematic
-// rigid body); triggers are skipped. The flat tops of colliders no thicker than floorMaxThickness are the
-// walkable floor; every collider is solid. Spheres and capsules go in as their bounding boxes.
-//
-// The mesh is one tile, built on first use and rebuilt whole at the next frame stage after MarkDirty
-// (before that stage answers the queued paths); queries in between use the mesh as it was. A rebuild of
-// the shop costs milliseconds on the main thread (bench_nav).
+// The mesh is a grid of square tiles (settings.tileCells cells a side) built from the scene's fixed solid
+// colliders (see NavTiles.h for what counts). The first use builds every tile at once. After that the
+// physics world reports where fixed geometry came, went or moved (PhysicsWorld::TakeStaticChanges), the
+// stage marks the tiles those boxes touch, and rebuilds settings.tilesPerFrame of them each frame, in the
+// order they were marked, swapping each into the Detour mesh in place. Queries in between use the mesh as
+// it is; the dtNavMesh and dtNavMeshQuery stay the same objects. MarkDirty rebuilds everything at the next
+// stage instead (tools and tests).
 //
 // Path requests are answered in the stage of a later frame than the one they were made in, never inside
-// the request; a request whose Seeker was destroyed (or is being destroyed) is dropped unanswered.
+// the request, at most settings.pathsPerFrame a frame in the order they came; the rest wait for the next
+// frame. A request whose Seeker was destroyed (or is being destroyed) is dropped unanswered; one whose
+// Seeker is switched off (disabled, or its object inactive) keeps its place and is answered once it is on.
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/FrameStage.h"
 
 class dtNavMesh;
@@ -26,6 +29,10 @@ namespace cattery {
 
 class Scene;
 class Seeker;
+namespace nav_detail {
+struct NavInput;
+struct TileScratch;
+}  // namespace nav_detail
 
 struct NavPath {
     std::vector<glm::vec3> vectorPath;  // the corners, from the start point to the end point
@@ -48,6 +55,12 @@ struct NavSettings {
     float floorMaxThickness = 0.5f;
     // How far from the mesh a query point may lie and still be snapped onto it.
     glm::vec3 searchExtents{2.0f, 4.0f, 2.0f};
+    // Cells along a tile's side. Changing it takes a MarkDirty.
+    int tileCells = 32;
+    // Tiles rebuilt at one frame's stage after a change: bounds the frame's cost by count, not by time.
+    int tilesPerFrame = 2;
+    // Path requests answered at one frame's stage.
+    int pathsPerFrame = 32;
 };
 
 class NavMesh final : public FrameStage {
@@ -63,14 +76,29 @@ public:
 
     NavSettings settings;
 
-    // Obstacles changed: the mesh is rebuilt at the next frame stage.
+    // Everything is rebuilt at the next frame stage.
     void MarkDirty() { dirty_ = true; }
-    // Builds the mesh now if it was never built or is dirty. False (and a log line) when the scene has
-    // nothing walkable or Recast fails; queries then report errors.
+    // Fixed geometry changed inside this world box: the tiles it touches are rebuilt from the next stage
+    // on. The physics world's changes come here by themselves.
+    void MarkArea(const glm::vec3& min, const glm::vec3& max);
+    // Builds every tile now if the mesh was never built or is dirty. False (and a log line) when the
+    // scene has nothing walkable or Recast fails; queries then report errors.
     bool EnsureBuilt();
-    bool built() const { return query_ != nullptr; }
+    // Builds up to `count` of the marked tiles now, as the stage does; returns how many it built.
+    int BuildMarkedTiles(int count);
+    bool built() const { return polys_ > 0; }
     int polygonCount() const { return polys_; }
+    // Whole builds (the first, and one per MarkDirty).
     int buildCount() const { return builds_; }
+    // Tiles built one by one after changes, since the mesh was made.
+    int tileRebuildCount() const { return tileRebuilds_; }
+    // Marked tiles waiting for their rebuild.
+    size_t pendingTiles() const { return pendingTiles_.size(); }
+    // Tiles with polygons in the mesh.
+    int tileCount() const;
+    // Wall-clock length of the last stage run (tiles and paths), for benchmarks and the debug overlay;
+    // nothing is decided by it.
+    double lastStageSeconds() const { return lastStageSeconds_; }
 
     // The nearest point on the mesh within the search extents of p; false when there is none.
     bool NearestPoint(const glm::vec3& p, glm::vec3& out);
@@ -80,9 +108,10 @@ public:
     // The Detour mesh and a query over it, for the avoidance simulation (walls, staying on the mesh);
     // null while nothing walkable is built. revision() rises whenever the mesh's polygons change, so
     // anything cached from the mesh (wall segments, polygon refs) is refreshed when it moves on.
+    // Both stay the same objects while tiles change under them.
     dtNavMesh* detourMesh() { return Ready() ? mesh_.get() : nullptr; }
     dtNavMeshQuery* detourQuery() { return Ready() ? query_.get() : nullptr; }
-    uint32_t revision() const { return static_cast<uint32_t>(builds_); }
+    uint32_t revision() const { return revision_; }
 
     // Seeker's side of the queue.
     void Enqueue(Seeker& s, uint32_t ticket);
@@ -93,6 +122,10 @@ public:
 
 private:
     bool Ready();
+    bool MakeMesh();
+    void TakePhysicsChanges(bool keep);
+    // Rebuilds tile (tx, tz) from input_ and swaps it in; true when the mesh changed.
+    bool RebuildTile(int tx, int tz);
 
     struct Request {
         Ref<Seeker> seeker;
@@ -100,14 +133,30 @@ private:
         int64_t frame;  // made in this frame: answered from the next one
     };
 
+    struct TileKey {
+        int x, z;
+        bool operator==(const TileKey&) const = default;
+    };
+
     Scene* scene_;
     std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh_;
     std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query_;
+    float meshTileWidth_ = 0.0f;
     bool dirty_ = true;
     int polys_ = 0;
     int builds_ = 0;
+    int tileRebuilds_ = 0;
+    uint32_t revision_ = 0;
+    double lastStageSeconds_ = 0.0;
+    // The scene's fixed geometry as last gathered; stale once an area is marked after it.
+    std::unique_ptr<nav_detail::NavInput> input_;
+    bool inputStale_ = true;
+    std::unique_ptr<nav_detail::TileScratch> scratch_;
+    std::vector<TileKey> pendingTiles_;  // in the order marked, each once
+    std::vector<PhysicsWorld::StaticChange> changes_;
     std::vector<Request> queue_;
     std::vector<Request> draining_;
+    std::vector<Request> kept_;
 };
 
 }  // namespace cattery

@@ -2,7 +2,9 @@
 // A path search for its object. StartPath queues the request with the scene's NavMesh; the answer comes
 // to the callback in a later frame, at the navmesh's frame stage, on the main thread. A new request
 // replaces one still waiting (whose callback then never runs); destroying the Seeker or its object drops
-// it. The callback may destroy this Seeker or start another path.
+// it. While the Seeker is switched off (disabled, or its object inactive) its request waits, keeping its
+// place in the queue, and is answered at the first stage that finds it on again: an agent paused for a
+// moment still gets the path it asked for. The callback may destroy this Seeker or start another path.
 #include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
@@ -27,6 +29,7 @@ public:
 
 private:
     friend class NavMesh;
+    bool Waits(uint32_t ticket) const { return pending_ && ticket == ticket_; }
     // Runs the waiting request with this ticket, if it is still the waiting one.
     void Answer(NavMesh& mesh, uint32_t ticket);
 

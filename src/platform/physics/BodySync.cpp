@@ -127,6 +127,7 @@ void PhysicsWorld::BodySync::RemoveBody(RigidBody& rb) {
     rb.angularVelocity_ = ToGlm(b->body->getAngularVelocity());
     if (b->inWorld) {
         bullet_.WakeAround(*b->body);
+        if (b->builtKinematic) NoteStatic(*b->body);
         bullet_.world.removeRigidBody(b->body.get());
     }
     std::erase(changes_.changed, static_cast<Entry*>(b));
@@ -164,12 +165,18 @@ void PhysicsWorld::BodySync::AddObject(ColliderState& s) {
     s.object = std::move(obj);
     s.syncedVersion = c.transform().version();
     changes_.Touch(s);
-    if (!s.builtTrigger) bullet_.WakeAround(*s.object);
+    if (!s.builtTrigger) {
+        bullet_.WakeAround(*s.object);
+        NoteStatic(*s.object);
+    }
 }
 
 void PhysicsWorld::BodySync::RemoveObject(ColliderState& s) {
     if (!s.object) return;
-    if (!s.builtTrigger) bullet_.WakeAround(*s.object);
+    if (!s.builtTrigger) {
+        bullet_.WakeAround(*s.object);
+        NoteStatic(*s.object);
+    }
     bullet_.world.removeCollisionObject(s.object.get());
     s.object.reset();
 }
@@ -187,6 +194,8 @@ void PhysicsWorld::BodySync::SetBodyShape(BodyState& b, btCollisionShape* shape)
 // Takes a member's shape out of its body at once (the shape may be about to go); the full rebuild (mass,
 // inertia) waits for the next flush.
 void PhysicsWorld::BodySync::DetachMember(BodyState& b, ColliderState& s) {
+    // The body's bounds with the member still in them.
+    if (b.inWorld && b.builtKinematic) NoteStatic(*b.body);
     btCollisionShape* current = b.body->getCollisionShape();
     if (current == s.shape.get()) {
         SetBodyShape(b, &bullet_.emptyShape);
@@ -261,6 +270,7 @@ void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
     btRigidBody& body = *b.body;
     if (b.inWorld) {
         bullet_.WakeAround(body);
+        if (b.builtKinematic) NoteStatic(body);
         bullet_.world.removeRigidBody(&body);
         b.inWorld = false;
     }
@@ -322,6 +332,7 @@ void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
     bullet_.world.addRigidBody(&body, GroupOf(layer), MaskOf(layer));
     if (kinematic) {
         body.forceActivationState(DISABLE_DEACTIVATION);
+        NoteStatic(body);
     } else {
         body.forceActivationState(ACTIVE_TAG);
         body.activate(true);
@@ -379,13 +390,35 @@ void PhysicsWorld::BodySync::Flush() {
 }
 
 void PhysicsWorld::BodySync::PlaceObject(ColliderState& s) {
-    if (!s.builtTrigger) bullet_.WakeAround(*s.object);
+    if (!s.builtTrigger) {
+        bullet_.WakeAround(*s.object);
+        NoteStatic(*s.object);
+    }
     const btTransform pose = StandalonePose(*s.collider);
     s.object->setWorldTransform(pose);
     s.object->setInterpolationWorldTransform(pose);
     bullet_.world.updateSingleAabb(s.object.get());
-    if (!s.builtTrigger) bullet_.WakeAround(*s.object);
+    if (!s.builtTrigger) {
+        bullet_.WakeAround(*s.object);
+        NoteStatic(*s.object);
+    }
     changes_.Touch(s);
+}
+
+void PhysicsWorld::BodySync::NoteStatic(const btCollisionObject& o) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    if (!shape || shape == &bullet_.emptyShape) return;
+    btVector3 lo, hi;
+    shape->getAabb(o.getWorldTransform(), lo, hi);
+    if (staticChanges.size() >= kMaxStaticChanges) {
+        PhysicsWorld::StaticChange all = staticChanges.front();
+        for (const PhysicsWorld::StaticChange& c : staticChanges) {
+            all.min = glm::min(all.min, c.min);
+            all.max = glm::max(all.max, c.max);
+        }
+        staticChanges.assign(1, all);
+    }
+    staticChanges.push_back({ToGlm(lo), ToGlm(hi)});
 }
 
 void PhysicsWorld::BodySync::SyncColliders() {
@@ -441,11 +474,13 @@ void PhysicsWorld::BodySync::SyncBodies(bool applyMoves) {
         if (b.rebuild || BodyFieldsChanged(b)) RebuildBody(b);
         btRigidBody& body = *b.body;
         if (t.version() != b.syncedVersion) {
+            if (b.builtKinematic) NoteStatic(body);
             const btTransform pose = BodyPose(rb);
             body.setWorldTransform(pose);
             body.setInterpolationWorldTransform(pose);
             if (!b.builtKinematic) body.activate(true);
             bullet_.world.updateSingleAabb(&body);
+            if (b.builtKinematic) NoteStatic(body);
             b.syncedVersion = t.version();
             changes_.Touch(b);
             b.movedThisStep = true;
@@ -454,9 +489,11 @@ void PhysicsWorld::BodySync::SyncBodies(bool applyMoves) {
         rb.hasMove_ = false;
         btTransform target = body.getWorldTransform();
         if (b.builtKinematic) {
+            NoteStatic(body);
             // Bullet derives the velocity from the interpolation transform to this one.
             target.setOrigin(ToBt(rb.moveTarget_));
             body.setWorldTransform(target);
+            NoteStatic(body);
         } else {
             const btVector3 from = target.getOrigin();
             target.setOrigin(SweepMove(bullet_.world, b, from, target.getRotation(),

@@ -35,6 +35,9 @@ public:
     void WriteBack();
     void SyncRidingTriggers();
 
+    // See PhysicsWorld::TakeStaticChanges.
+    std::vector<PhysicsWorld::StaticChange> staticChanges;
+
     std::vector<std::unique_ptr<physics_detail::ColliderState>> colliders;
     std::vector<std::unique_ptr<physics_detail::BodyState>> bodies;
     glm::vec3 gravity = kDefaultGravity;
@@ -51,6 +54,8 @@ private:
     bool BodyFieldsChanged(const physics_detail::BodyState& b);
     void Refilter();
     void PlaceObject(physics_detail::ColliderState& s);
+    // Records where a static solid or a kinematic body is (before it changes, and after).
+    void NoteStatic(const btCollisionObject& o);
 
     physics_detail::BulletWorld& bullet_;
     physics_detail::ChangeLog& changes_;

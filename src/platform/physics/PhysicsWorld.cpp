@@ -144,6 +144,14 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     return true;
 }
 
+void PhysicsWorld::TakeStaticChanges(std::vector<StaticChange>& out) {
+    Impl& m = *impl_;
+    m.SyncScene(false);
+    std::vector<StaticChange>& c = m.sync.staticChanges;
+    out.insert(out.end(), c.begin(), c.end());
+    c.clear();
+}
+
 size_t PhysicsWorld::bodyCount() const {
     return impl_->sync.bodies.size();
 }

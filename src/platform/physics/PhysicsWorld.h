@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
+#include <vector>
 
 #include "platform/physics/Physics.h"
 #include "platform/scene/SceneSystem.h"
@@ -27,6 +28,13 @@ class RigidBody;
 
 class PhysicsWorld final : public SceneSystem {
 public:
+    // A world box of solid geometry that the simulation does not move.
+    struct StaticChange {
+        glm::vec3 min, max;
+    };
+    // Past this many waiting changes they merge into one box covering them all: nobody may be reading.
+    static constexpr size_t kMaxStaticChanges = 512;
+
     static constexpr glm::vec3 kDefaultGravity{0.0f, -9.81f, 0.0f};
     // A dynamic body that has moved less than Bullet's sleep thresholds for this long sleeps.
     static constexpr float kSleepDelay = 0.5f;
@@ -44,6 +52,12 @@ public:
 
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t layerMask,
                  RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore);
+
+    // Static solid colliders and kinematic bodies with solid colliders that came, went, moved or changed
+    // shape since the last call, as world boxes (a move gives the old and the new box), appended to out.
+    // Brings Bullet in line with the scene first, as a query does. For whatever caches the scene's
+    // fixed geometry (the navmesh); triggers and dynamic bodies never show up here.
+    void TakeStaticChanges(std::vector<StaticChange>& out);
 
     // For tests and benchmarks.
     size_t bodyCount() const;

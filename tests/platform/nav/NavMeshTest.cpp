@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include <recastnavigation/DetourNavMesh.h>
+
 #include "app/CommandLine.h"
 #include "app/Registration.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/prefs/PrefsStore.h"
@@ -179,6 +183,294 @@ TEST_F(NavFixture, AnEmptySceneGivesErrorsNotCrashes) {
     EXPECT_TRUE(p.vectorPath.empty());
 }
 
+// ---- Tiles rebuilt after changes --------------------------------------------------------------------
+
+// Runs frames until no marked tile waits. The first frame's stage may come before the change (a
+// destruction lands at the end of the frame), so the wait starts from the second.
+int Settle(Scene& scene) {
+    NavMesh& nav = NavMesh::Of(scene);
+    scene.RunFrame(0.02f);
+    int frames = 1;
+    do {
+        scene.RunFrame(0.02f);
+        ++frames;
+    } while (nav.pendingTiles() > 0 && frames < 200);
+    return frames;
+}
+
+BoxCollider* BoxIn(Scene& scene, const std::string& name, glm::vec3 at, glm::vec3 size) {
+    SceneObject* o = scene.CreateObject(name);
+    o->transform().SetPosition(at);
+    auto* c = o->AddComponent<BoxCollider>();
+    c->size = size;
+    return c;
+}
+
+// The physics world's side: which changes it reports, and as which boxes. No navmesh in this scene, so
+// nothing drains them but the test.
+TEST(StaticChanges, WhatThePhysicsWorldReports) {
+    struct Box {
+        glm::vec3 min, max;
+    };
+    // A unit cube at (2, 0.5, 3), and where it is after the change.
+    const Box here{{1.5f, 0, 2.5f}, {2.5f, 1, 3.5f}};
+    const Box there{{5.5f, 0, 2.5f}, {6.5f, 1, 3.5f}};
+    struct Case {
+        const char* what;
+        std::function<void(BoxCollider&)> before;  // made, before the first report is taken
+        std::function<void(Scene&, BoxCollider&)> change;
+        std::vector<Box> reported;
+    } cases[] = {
+        {"moved",
+         nullptr,
+         [](Scene&, BoxCollider& c) {
+             c.transform().SetPosition({6, 0.5f, 3});
+         },
+         {here, there}},
+        {"switched off", nullptr, [](Scene&, BoxCollider& c) { c.sceneObject().SetActive(false); }, {here}},
+        {"switched on",
+         [](BoxCollider& c) { c.SetEnabled(false); },
+         [](Scene&, BoxCollider& c) { c.SetEnabled(true); },
+         {here}},
+        {"destroyed", nullptr, [](Scene& s, BoxCollider& c) { s.Destroy(&c.sceneObject()); }, {here}},
+        {"made a trigger", nullptr, [](Scene&, BoxCollider& c) { c.isTrigger = true; }, {here}},
+        {"a trigger moved",
+         [](BoxCollider& c) { c.isTrigger = true; },
+         [](Scene&, BoxCollider& c) {
+             c.transform().SetPosition({6, 0.5f, 3});
+         },
+         {}},
+        {"a dynamic body moved",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->useGravity = false; },
+         [](Scene&, BoxCollider& c) {
+             c.transform().SetPosition({6, 0.5f, 3});
+         },
+         {}},
+        {"a kinematic body moved",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->isKinematic = true; },
+         [](Scene& s, BoxCollider& c) {
+             c.sceneObject().GetComponent<RigidBody>()->MovePosition({6, 0.5f, 3});
+             s.RunFrame(Time::fixedDeltaTime());
+         },
+         {here, there}},
+        {"a kinematic body destroyed",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->isKinematic = true; },
+         [](Scene& s, BoxCollider& c) { s.Destroy(&c.sceneObject()); },
+         {here}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld world;
+        Scene scene;
+        BoxCollider* cube = BoxIn(scene, "Cube", {2, 0.5f, 3}, {1, 1, 1});
+        if (c.before) c.before(*cube);
+        PhysicsWorld& physics = PhysicsWorld::Of(scene);
+        std::vector<PhysicsWorld::StaticChange> got;
+        physics.TakeStaticChanges(got);
+        got.clear();
+        c.change(scene, *cube);
+        scene.RunFrame(0.0f);  // destruction lands at the end of a frame
+        physics.TakeStaticChanges(got);
+        ASSERT_EQ(got.size(), c.reported.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            // Bullet's bounds carry its collision margin.
+            EXPECT_LT(glm::length(got[i].min - c.reported[i].min), 0.1f) << i;
+            EXPECT_LT(glm::length(got[i].max - c.reported[i].max), 0.1f) << i;
+        }
+        got.clear();
+        physics.TakeStaticChanges(got);
+        EXPECT_TRUE(got.empty());
+    }
+}
+
+// Nobody calls MarkDirty: fixed colliders coming, going and moving reach the navmesh by themselves, only
+// the tiles they touch are rebuilt, and the path from one side of the wall's line to the other follows.
+TEST(NavTiles, FixedGeometryChangesReachThePathsByThemselves) {
+    struct Case {
+        const char* what;
+        bool wallAtStart, kinematic;
+        std::function<void(Scene&, BoxCollider*&)> change;
+        bool blocksAfter;
+    } cases[] = {
+        {"a wall appears", false, false,
+         [](Scene& s, BoxCollider*& w) {
+             w = BoxIn(s, "Wall", {-2, 1, 0}, {16, 2, 0.4f});
+         },
+         true},
+        {"destroyed", true, false, [](Scene& s, BoxCollider*& w) { s.Destroy(&w->sceneObject()); }, false},
+        {"its object switched off", true, false,
+         [](Scene&, BoxCollider*& w) { w->sceneObject().SetActive(false); }, false},
+        {"switched off and on again", true, false,
+         [](Scene& s, BoxCollider*& w) {
+             w->sceneObject().SetActive(false);
+             Settle(s);
+             w->sceneObject().SetActive(true);
+         },
+         true},
+        {"its collider disabled", true, false, [](Scene&, BoxCollider*& w) { w->SetEnabled(false); }, false},
+        {"moved past the end of the way", true, false,
+         [](Scene&, BoxCollider*& w) {
+             w->transform().SetPosition({-2, 1, 8});
+         },
+         false},
+        {"turned along the way", true, false,
+         [](Scene&, BoxCollider*& w) {
+             w->transform().SetEulerAngles({0, 90, 0});
+         },
+         false},
+        {"its kinematic body moved", true, true,
+         [](Scene&, BoxCollider*& w) {
+             w->sceneObject().GetComponent<RigidBody>()->MovePosition({-2, 1, 8});
+         },
+         false},
+    };
+    const glm::vec3 a{-5, 0, -5}, b{-5, 0, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld world;
+        Scene scene;
+        BoxIn(scene, "Floor", {0, -0.1f, 0}, {20, 0.2f, 20});
+        BoxCollider* wall = nullptr;
+        if (c.wallAtStart) {
+            wall = BoxIn(scene, "Wall", {-2, 1, 0}, {16, 2, 0.4f});
+            if (c.kinematic) wall->sceneObject().AddComponent<RigidBody>()->isKinematic = true;
+        }
+        NavMesh& nav = NavMesh::Of(scene);
+        Settle(scene);
+        NavPath p;
+        nav.ComputePath(a, b, p);
+        ASSERT_FALSE(p.error);
+        ASSERT_EQ(CrossesWall(p, 6.0f), !c.wallAtStart);
+        const int wholeBuilds = nav.buildCount(), tiles = nav.tileRebuildCount();
+        const uint32_t revision = nav.revision();
+
+        c.change(scene, wall);
+        Settle(scene);
+        nav.ComputePath(a, b, p);
+        ASSERT_FALSE(p.error);
+        EXPECT_EQ(CrossesWall(p, 6.0f), !c.blocksAfter);
+        EXPECT_EQ(nav.buildCount(), wholeBuilds);
+        EXPECT_GT(nav.tileRebuildCount(), tiles);
+        EXPECT_GT(nav.revision(), revision);
+    }
+}
+
+// Triggers and bodies the simulation moves never touch the mesh, however they come and go.
+TEST_F(NavFixture, TriggersAndDynamicBodiesRebuildNothing) {
+    NavMesh& nav = NavMesh::Of(scene);
+    Wall();
+    Settle(scene);
+    const int tiles = nav.tileRebuildCount();
+    const uint32_t revision = nav.revision();
+    BoxCollider* trigger = Box("Trigger", {-5, 0.5f, 0}, {1, 1, 1});
+    trigger->isTrigger = true;
+    BoxCollider* crate = Box("Crate", {-5, 2, -3}, {0.5f, 0.5f, 0.5f});
+    crate->sceneObject().AddComponent<RigidBody>();
+    for (int frame = 0; frame < 30; ++frame) {
+        trigger->transform().SetPosition({-5 + 0.1f * static_cast<float>(frame), 0.5f, 0});
+        scene.RunFrame(0.02f);
+        EXPECT_EQ(nav.pendingTiles(), 0u);
+    }
+    // The crate fell onto the floor meanwhile.
+    EXPECT_LT(crate->transform().position().y, 1.0f);
+    scene.Destroy(&trigger->sceneObject());
+    scene.Destroy(&crate->sceneObject());
+    scene.RunFrame(0.02f);
+    scene.RunFrame(0.02f);
+    EXPECT_EQ(nav.pendingTiles(), 0u);
+    EXPECT_EQ(nav.tileRebuildCount(), tiles);
+    EXPECT_EQ(nav.revision(), revision);
+}
+
+TEST_F(NavFixture, OnlyTheTilesABoxTouchesAreRebuilt) {
+    NavMesh& nav = NavMesh::Of(scene);
+    nav.settings.tilesPerFrame = 16;
+    Settle(scene);
+    const float tw = static_cast<float>(nav.settings.tileCells) * nav.settings.cellSize;
+    // A post well inside a tile, with room for the agent's radius and the border on every side.
+    struct Case {
+        const char* what;
+        glm::vec2 at;
+        int tiles;
+    } cases[] = {
+        {"inside one tile", {1.5f * tw, 1.5f * tw}, 1},
+        {"across the edge of two", {tw, 1.5f * tw}, 2},
+        {"on the corner of four", {tw, tw}, 4},
+        {"on a corner on the far side of the origin", {-tw, -tw}, 4},
+    };
+    ASSERT_GT(tw, 2.5f);  // the post plus its border fits in one tile
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dtNavMesh* mesh = nav.detourMesh();
+        ASSERT_NE(mesh, nullptr);
+        // A tile far from the post stays the very same tile.
+        const auto far = mesh->getTileRefAt(-2, 2, 0);
+        ASSERT_NE(far, 0u);
+        const int before = nav.tileRebuildCount();
+        BoxCollider* post = Box("Post", {c.at.x, 0.5f, c.at.y}, {0.3f, 1, 0.3f});
+        Settle(scene);
+        EXPECT_EQ(nav.tileRebuildCount() - before, c.tiles);
+        glm::vec3 q;
+        ASSERT_TRUE(nav.NearestPoint({c.at.x, 0, c.at.y}, q));
+        EXPECT_GE(glm::distance(glm::vec2(q.x, q.z), c.at), 0.15f + 0.35f - 0.12f);
+        scene.Destroy(&post->sceneObject());
+        Settle(scene);
+        EXPECT_EQ(nav.tileRebuildCount() - before, 2 * c.tiles);
+        ASSERT_TRUE(nav.NearestPoint({c.at.x, 0, c.at.y}, q));
+        EXPECT_LT(glm::distance(glm::vec2(q.x, q.z), c.at), 0.1f);
+        EXPECT_EQ(mesh->getTileRefAt(-2, 2, 0), far);
+        EXPECT_EQ(nav.detourMesh(), mesh);
+    }
+}
+
+// Colliders far out or absurdly large are the data's fault: loud, and the shop's tiles still work.
+TEST_F(NavFixture, ABoxTooLargeForTheTilesIsLoudAndHarmless) {
+    NavMesh& nav = NavMesh::Of(scene);
+    Wall();
+    Settle(scene);
+    const int wholeBuilds = nav.buildCount();
+    LogCapture log;
+    Box("FarAway", {3.0e7f, 0.5f, 0}, {1, 1, 1});
+    Box("Huge", {0, -50, 0}, {1.0e5f, 1, 1.0e5f});
+    Settle(scene);
+    EXPECT_TRUE(log.Contains("more than", LogLevel::Error)) << log.All();
+    // Marking that many tiles one by one would take forever: it went to a whole build instead.
+    EXPECT_EQ(nav.buildCount(), wholeBuilds + 1);
+    EXPECT_FALSE(CrossesWall(Path({-5, 0, -5}, {-5, 0, 5}), 6.0f));
+}
+
+// A fixed number of tiles a frame, whatever the change costs; the mesh and its query stay the same
+// objects while the tiles under them change, and each frame that swaps a tile raises the revision.
+TEST_F(NavFixture, TileRebuildsSpreadOverFrames) {
+    NavMesh& nav = NavMesh::Of(scene);
+    nav.settings.tilesPerFrame = 2;
+    Settle(scene);
+    dtNavMesh* mesh = nav.detourMesh();
+    dtNavMeshQuery* query = nav.detourQuery();
+    ASSERT_TRUE(mesh && query);
+    Wall();
+    scene.RunFrame(0.02f);
+    // The wall runs along a tile edge across most of the floor: many tiles.
+    const size_t marked = nav.pendingTiles() + 2;
+    ASSERT_GE(marked, 8u);
+    int frames = 1;
+    while (nav.pendingTiles() > 0) {
+        const size_t pending = nav.pendingTiles();
+        const int rebuilt = nav.tileRebuildCount();
+        const uint32_t revision = nav.revision();
+        scene.RunFrame(0.02f);
+        ++frames;
+        EXPECT_EQ(static_cast<size_t>(nav.tileRebuildCount() - rebuilt), std::min<size_t>(2, pending));
+        EXPECT_EQ(nav.pendingTiles(), pending - std::min<size_t>(2, pending));
+        EXPECT_GT(nav.revision(), revision);
+        EXPECT_EQ(nav.detourMesh(), mesh);
+        EXPECT_EQ(nav.detourQuery(), query);
+        ASSERT_LT(frames, 100);
+    }
+    EXPECT_EQ(static_cast<size_t>(frames), (marked + 1) / 2);
+    EXPECT_FALSE(CrossesWall(Path({-5, 0, -5}, {-5, 0, 5}), 6.0f));
+}
+
 // ---- Seeker ----------------------------------------------------------------------------------------
 
 struct Answer {
@@ -280,6 +572,84 @@ TEST_F(SeekerFixture, DestroyingCancels) {
         EXPECT_EQ(answers[0].who, "B");
         scene.Destroy(&other->sceneObject());
         if (scene.Find("A")) scene.Destroy(scene.Find("A"));
+        scene.RunFrame(0.02f);
+    }
+}
+
+// At most pathsPerFrame answers a frame, in the order asked; a request made by a callback waits behind
+// the ones already waiting.
+TEST_F(SeekerFixture, PathBudgetSpreadsAnswersOverFramesInOrder) {
+    NavMesh::Of(scene).settings.pathsPerFrame = 3;
+    std::vector<Seeker*> seekers;
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "G"})
+        seekers.push_back(MakeSeeker(name));
+    scene.RunFrame(0.02f);
+    const uint64_t asked = Time::frameCount();
+    Seeker* a = seekers[0];
+    a->StartPath({-5, 0, -5}, {5, 0, 5}, [this, a](const NavPath& p) {
+        answers.push_back({"A", Time::frameCount(), p});
+        a->StartPath({-5, 0, -5}, {5, 0, 4}, Record("A again"));
+    });
+    for (size_t i = 1; i < seekers.size(); ++i)
+        seekers[i]->StartPath({-5, 0, -5}, {5, 0, 5}, Record(seekers[i]->sceneObject().name));
+    for (int i = 0; i < 4; ++i)
+        scene.RunFrame(0.02f);
+    std::vector<std::pair<std::string, uint64_t>> got;
+    for (const Answer& x : answers) {
+        got.emplace_back(x.who, x.frame - asked);
+        EXPECT_FALSE(x.path.error) << x.who;
+    }
+    const std::vector<std::pair<std::string, uint64_t>> want = {{"A", 1}, {"B", 1}, {"C", 1}, {"D", 2},
+                                                                {"E", 2}, {"F", 2}, {"G", 3}, {"A again", 3}};
+    EXPECT_EQ(got, want);
+}
+
+// A switched-off Seeker's request keeps its place and takes no share of the budget; it is answered at
+// the first stage that finds the Seeker on again, or dropped if the Seeker goes first.
+TEST_F(SeekerFixture, ASwitchedOffSeekerWaitsForItsAnswer) {
+    struct Case {
+        const char* what;
+        std::function<void(Seeker&, bool)> setOn;
+        bool destroyWhileOff;
+    } cases[] = {
+        {"disabled", [](Seeker& s, bool on) { s.SetEnabled(on); }, false},
+        {"its object inactive", [](Seeker& s, bool on) { s.sceneObject().SetActive(on); }, false},
+        {"destroyed while off", [](Seeker& s, bool on) { s.sceneObject().SetActive(on); }, true},
+    };
+    NavMesh::Of(scene).settings.pathsPerFrame = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.clear();
+        Seeker* off = MakeSeeker("Off");
+        Seeker* on = MakeSeeker("On");
+        scene.RunFrame(0.02f);
+        off->StartPath({-5, 0, -5}, {5, 0, 5}, Record("Off"));
+        on->StartPath({-5, 0, -5}, {5, 0, 5}, Record("On"));
+        c.setOn(*off, false);
+        const uint64_t asked = Time::frameCount();
+        scene.RunFrame(0.02f);
+        scene.RunFrame(0.02f);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].who, "On");
+        EXPECT_EQ(answers[0].frame, asked + 1);
+        EXPECT_FALSE(off->IsDone());
+        if (c.destroyWhileOff)
+            scene.Destroy(&off->sceneObject());
+        else
+            c.setOn(*off, true);
+        scene.RunFrame(0.02f);
+        scene.RunFrame(0.02f);
+        if (c.destroyWhileOff) {
+            EXPECT_EQ(answers.size(), 1u);
+        } else {
+            ASSERT_EQ(answers.size(), 2u);
+            EXPECT_EQ(answers[1].who, "Off");
+            EXPECT_EQ(answers[1].frame, asked + 3);
+            EXPECT_FALSE(answers[1].path.error);
+        }
+        EXPECT_EQ(NavMesh::Of(scene).queued(), 0u);
+        if (SceneObject* o = scene.Find("Off")) scene.Destroy(o);
+        scene.Destroy(&on->sceneObject());
         scene.RunFrame(0.02f);
     }
 }

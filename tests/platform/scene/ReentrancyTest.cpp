@@ -1143,6 +1143,38 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"A.path@1"},
          .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("A"), nullptr); }},
+        {.name = "PathCallbackSwitchesOffASeekerStillWaiting",
+         .frames = 4,
+         .build =
+             [](Stage& w) {
+                 auto* a = w.Make("A")->sceneObject().AddComponent<Seeker>();
+                 auto* b = w.Make("B")->sceneObject().AddComponent<Seeker>();
+                 a->StartPath({0, 0, 0}, {1, 0, 1}, [b](const NavPath&) {
+                     Log("A.path");
+                     b->sceneObject().SetActive(false);
+                 });
+                 b->StartPath({0, 0, 0}, {1, 0, 1}, [](const NavPath&) { Log("B.path"); });
+             },
+         .before =
+             [](Stage& w, int frame) {
+                 if (frame == 3) w.scene.Find("B")->SetActive(true);
+             },
+         // B's request waits while it is off and is answered at the first stage that finds it on.
+         .expected = {"A.path@1", "B.path@3"}},
+        {.name = "PathCallbackDestroysASeekerStillWaiting",
+         .frames = 3,
+         .build =
+             [](Stage& w) {
+                 auto* a = w.Make("A")->sceneObject().AddComponent<Seeker>();
+                 auto* b = w.Make("B")->sceneObject().AddComponent<Seeker>();
+                 a->StartPath({0, 0, 0}, {1, 0, 1}, [b](const NavPath&) {
+                     Log("A.path");
+                     b->scene().Destroy(&b->sceneObject());
+                 });
+                 b->StartPath({0, 0, 0}, {1, 0, 1}, [](const NavPath&) { Log("B.path"); });
+             },
+         .expected = {"A.path@1"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("B"), nullptr); }},
     };
     return rows;
 }

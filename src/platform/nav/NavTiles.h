@@ -1,0 +1,63 @@
+#pragma once
+// The navmesh's input and the Recast build of one tile from it. Private to src/platform/nav/*.cpp.
+//
+// The input is a list of boxes: every active solid collider that does not move by simulation (static, or
+// under a kinematic rigid body); triggers are skipped. The flat tops of boxes no thicker than
+// floorMaxThickness are the walkable floor; every box is solid. Spheres and capsules go in as their
+// bounding boxes.
+//
+// A tile is built from the boxes that reach into it or its border (the agent radius and a few cells):
+// what lies further away cannot change its polygons, so a change rebuilds only the tiles its box touches
+// after growing it by that border (TileRange).
+#include <glm/glm.hpp>
+#include <vector>
+
+namespace cattery {
+
+class Scene;
+struct NavSettings;
+
+namespace nav_detail {
+
+struct NavBox {
+    glm::vec3 corners[8];  // world space
+    glm::vec3 min, max;    // world bounds
+    // Recast rasterises surfaces, not solids: under a box's top, between its faces, the floor would stay
+    // open. An obstacle's footprint (its convex hull in x, z) is cleared from lo to hi after rasterising.
+    bool floor;
+    std::vector<float> hull;  // x, y, z triples, y unused; obstacles only
+};
+
+struct NavInput {
+    std::vector<NavBox> boxes;
+};
+
+void Gather(const Scene& scene, float floorMaxThickness, NavInput& out);
+
+// Cells of border round a tile, inside which geometry still shapes the tile's polygons.
+int BorderCells(const NavSettings& st);
+float TileWidth(const NavSettings& st);
+
+struct TileRange {
+    int x0, z0, x1, z1;  // inclusive
+};
+// The tiles whose polygons depend on what lies in the box [min, max].
+TileRange TilesTouching(const NavSettings& st, const glm::vec3& min, const glm::vec3& max);
+
+// Reusable buffers of one tile build.
+struct TileScratch {
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    std::vector<const NavBox*> picked;
+};
+
+enum class TileBuild { Built, Empty, Failed };
+
+// The Detour data of tile (tx, tz) (dtAlloc'ed; the caller hands it to the mesh or frees it), or Empty
+// when nothing walkable lies in it. Failed names the Recast step in *failedStep.
+TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
+                    unsigned char** data, int* size, int* polys, const char** failedStep);
+
+}  // namespace nav_detail
+}  // namespace cattery
