@@ -40,6 +40,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Template.h"
 #include "platform/tween/TweenManager.h"
+#include "player/FloorCash.h"
 #include "player/Money.h"
 #include "player/PickManager.h"
 
@@ -302,8 +303,11 @@ void BM_ShopWithCustomers(benchmark::State& state) {
                 std::none_of(lying.begin(), lying.end(),
                              [&](const Ref<SceneObject>& c) { return c.get() == root; }))
                 spilt.push_back(root);
-        for (SceneObject* c : spilt)
+        for (SceneObject* c : spilt) {
+            // Taken as the player takes it: what it owed is paid off, so the count stays small.
+            if (c->GetComponent<Money>()->owed()) FloorCash::Collected();
             scene.Destroy(c);
+        }
         return changed || !spilt.empty();
     };
     for (int f = 0; f < 120 * 10; ++f) {  // the cash lands and sleeps, the customers set off
