@@ -1,12 +1,16 @@
 #include "player/FloorCash.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/GameManager.h"
+#include "core/StoredInt64.h"
 #include "pets/Bed.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -45,14 +49,16 @@ void Store(int64_t n) {
 // The count as restored: a value of another kind or out of range is reported and written back as
 // what is used, so the store and the pickups lying agree from here on.
 int32_t CheckedCount() {
+    int64_t stored = Stored();
     if (PlayerPrefs::HasKey(FloorCash::kKey) &&
         PlayerPrefs::GetInt(FloorCash::kKey, -1) != PlayerPrefs::GetInt(FloorCash::kKey, 0)) {
-        Log::Error("\"{}\" is not an int; no floor cash is restored and the key is set to 0",
-                   FloorCash::kKey);
-        Store(0);
-        return 0;
+        // Another kind of value: a count written as text is still the count.
+        const std::optional<int64_t> text = ParseInt64(PlayerPrefs::GetString(FloorCash::kKey));
+        Log::Error("\"{}\" is not an int; {}", FloorCash::kKey,
+                   text ? fmt::format("read as the count {} it spells", *text) : std::string("read as 0"));
+        stored = text.value_or(0);
+        Store(stored);
     }
-    const int64_t stored = Stored();
     const int32_t n = static_cast<int32_t>(std::clamp<int64_t>(stored, 0, FloorCash::kMaxRestored));
     if (stored != n) {
         Log::Error("\"{}\" holds {}, outside 0 to {}; restored as {}", FloorCash::kKey, stored,
@@ -62,7 +68,7 @@ int32_t CheckedCount() {
     return n;
 }
 
-// Every bed in the scene in scene order, the first is where the cash is laid.
+// The first bed in scene order: the cash is laid beside it.
 const Bed* FirstBed(const SceneObject& o) {
     if (o.destroying()) return nullptr;
     if (const Bed* b = o.GetComponent<Bed>()) return b;

@@ -184,7 +184,12 @@ TEST_F(FloorCashTest, ADamagedCountIsReportedAndClamped) {
         {"negative", [](PrefsStore& s) { s.SetInt("floorcash", -40); }, 0, 0, "\"floorcash\" holds -40"},
         {"huge", [](PrefsStore& s) { s.SetInt("floorcash", 2000000000); }, FloorCash::kMaxRestored,
          FloorCash::kMaxRestored, "\"floorcash\" holds 2000000000, outside 0 to 1000"},
-        {"text", [](PrefsStore& s) { s.SetString("floorcash", "12"); }, 0, 0, "\"floorcash\" is not an int"},
+        {"a count as text", [](PrefsStore& s) { s.SetString("floorcash", "12"); }, 12, 12,
+         "\"floorcash\" is not an int; read as the count 12"},
+        {"text", [](PrefsStore& s) { s.SetString("floorcash", "twelve"); }, 0, 0,
+         "\"floorcash\" is not an int; read as 0"},
+        {"huge text", [](PrefsStore& s) { s.SetString("floorcash", "99999999999"); }, FloorCash::kMaxRestored,
+         FloorCash::kMaxRestored, "\"floorcash\" holds 99999999999, outside 0 to 1000"},
     };
     Log::SetQuiet(true);
     for (const Case& c : cases) {
