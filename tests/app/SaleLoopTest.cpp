@@ -33,7 +33,8 @@ constexpr int64_t kAfterBuilding = 20;
 constexpr int64_t kPerSale = 50;  // five pickups of 10
 
 // The first loop (see FirstLoopTest): pay the room, choose parents, collect the litter, pay the bed
-// and unload onto it.
+// and unload onto it; checked before the first customer can have come in (the spawner's first try is
+// at least 3 s after the bed appears at about 31.5 s).
 constexpr const char* kStockTheBed = R"({"at": 0.1, "walk_to": [-2.7, 0]}
 {"at": 4.0, "tap": "UIRoot/GeneticPanel/Sheet/List/Content/Cell0"}
 {"at": 4.5, "tap": "UIRoot/GeneticPanel/Sheet/List/Content/Cell1"}
@@ -42,8 +43,7 @@ constexpr const char* kStockTheBed = R"({"at": 0.1, "walk_to": [-2.7, 0]}
 {"at": 23.0, "walk_to": [1.2, -3.2]}
 {"at": 26.0, "walk_to": [1.2, 4.2]}
 {"at": 30.0, "walk_to": [-4, 4.2]}
-{"at": 36.0, "walk_to": [-1.0, 6.5]}
-{"at": 37.0, "expect": {"carried": 0, "money": 20, "floorcash": 0, "cash": 0}}
+{"at": 33.5, "expect": {"carried": 0, "money": 20, "floorcash": 0, "cash": 0, "customers": 0}}
 )";
 
 int64_t Money(const PrefsStore& s) {
@@ -211,10 +211,10 @@ TEST(SaleLoop, CustomersBuyAndEverySalePaysFiftyAcrossAKill) {
     TempDir dir;
     const fs::path save = dir / "save.db";
 
-    // The loop up to the unload; stopped before the first customer can reach the bed.
+    // The loop up to the unload; stopped before the first customer comes in.
     const std::string stock = Write(dir / "stock.jsonl", kStockTheBed);
     const auto built = testing::Cattery(
-        fmt::format("sim --save {} --seed 7 --script {} --minutes {}", save.string(), stock, 37.5 / 60.0));
+        fmt::format("sim --save {} --seed 7 --script {} --minutes {}", save.string(), stock, 34.0 / 60.0));
     ASSERT_EQ(built.status, 0) << built.out;
     int32_t stocked = 0;
     {
