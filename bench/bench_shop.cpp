@@ -28,6 +28,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Registration.h"
+#include "customers/CustomerManager.h"
+#include "customers/CustumerAI.h"
 #include "pets/Bed.h"
 #include "pets/JellyMesh.h"
 #include "pets/PetRoom.h"
@@ -38,6 +40,8 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Template.h"
 #include "platform/tween/TweenManager.h"
+#include "player/FloorCash.h"
+#include "player/Money.h"
 #include "player/PickManager.h"
 
 namespace {
@@ -51,6 +55,7 @@ constexpr int kBeds = 5;
 constexpr int kPetsPerBed = 8;
 constexpr int kCarried = 20;
 constexpr int kCash = 100;
+constexpr int kCustomers = 30;
 // Far above what a run of the benchmark can reach between collections.
 constexpr int kBreedingLimit = 100;
 
@@ -215,6 +220,150 @@ void BM_ShopFrame(benchmark::State& state) {
     state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
 }
 BENCHMARK(BM_ShopFrame)->ArgName("breeding")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One customer as the spawner brings it in: a template copied under the pool at its origin, listed and
+// set going. Without customer templates in the assets, a bare customer stands in.
+CustumerAI* BringCustomer(Scene& scene, CustomerManager& manager,
+                          const std::vector<std::shared_ptr<Template>>& kinds, size_t n) {
+    Transform* pool = manager.curtomerPool ? &manager.curtomerPool->transform() : nullptr;
+    SceneObject* o = nullptr;
+    if (!kinds.empty()) {
+        o = scene.Instantiate(*kinds[n % kinds.size()], pool);
+    } else {
+        o = scene.CreateObject("customer", pool, false);
+        o->AddComponent<CustumerAI>();
+        scene.GoLive({o});
+    }
+    o->transform().SetLocalPosition(glm::vec3(0.0f));
+    auto* ai = o->GetComponent<CustumerAI>();
+    if (!ai) return nullptr;
+    manager.custumerAIs.emplace_back(ai);
+    ai->Init(&manager, o->transform().position());
+    return ai;
+}
+
+// The full shop with customers: the shop above without the breeding, 30 customers in it at all times
+// (one brought in for each that leaves) and 100 cash pickups lying. The beds are topped up to 8 pets
+// after each frame and the cash the customers spill is taken away, as the player would, so the shop
+// stays as full (goal: at most 150 µs median, no heap allocation in a steady frame). Steady frames are
+// counted as above; the frames with a sale, an arrival or a departure are reported apart.
+void BM_ShopWithCustomers(benchmark::State& state) {
+    RegisterAllTypes();
+    auto store = PrefsStore::OpenMemory();
+    PrepareSave(*store);
+    Engine engine(*store);
+    engine.LoadScene(MainScenePath());
+    Scene& scene = engine.scene();
+    scene.Reserve(8192);
+    TweenManager::Of(scene).Reserve(1024);
+
+    auto bedT = Resources::Load<Template>("Beds/Bed");
+    auto cashT = Resources::Load<Template>("Pickups/cash");
+    auto* manager = scene.FindObjectOfType<CustomerManager>();
+    if (!bedT || !cashT || !manager) {
+        state.SkipWithError("Beds/Bed, Pickups/cash or the customer spawner did not load");
+        return;
+    }
+    // The bench brings the customers in itself, 30 at a time.
+    manager->canSpawnCus = false;
+    std::vector<std::shared_ptr<Template>> kinds;
+    for (int k = 1; k <= 8; ++k)
+        if (auto t = Resources::Load<Template>("Customers/顾客_prefab " + std::to_string(k)))
+            kinds.push_back(t);
+    std::vector<Bed*> beds;
+    for (int i = 0; i < kBeds; ++i) {
+        SceneObject* o = scene.Instantiate(*bedT, {float(i - 2) * 5.0f, 0.0f, -10.0f}, glm::quat(1, 0, 0, 0));
+        beds.push_back(o->GetComponent<Bed>());
+        beds.back()->Init("benchbed" + std::to_string(i));
+    }
+    std::vector<Ref<SceneObject>> lying;
+    for (int i = 0; i < kCash; ++i)
+        lying.emplace_back(scene.Instantiate(
+            *cashT, glm::vec3(3.0f + float(i % 10) * 0.8f, 0.6f, 4.0f + float(i / 10) * 0.8f),
+            glm::quat(1, 0, 0, 0)));
+
+    size_t brought = 0;
+    std::vector<SceneObject*> spilt;
+    // After a frame: customers back to 30, beds back to 8 pets, spilt cash gone. True when it changed
+    // the scene.
+    auto refill = [&] {
+        bool changed = false;
+        while (manager->custumerAIs.size() < size_t(kCustomers)) {
+            if (!BringCustomer(scene, *manager, kinds, brought++)) break;
+            changed = true;
+        }
+        for (Bed* bed : beds)
+            while (bed->HaveEmpty() && bed->petPrefab) {
+                bed->FlyToBed(scene.Instantiate(*bed->petPrefab), false);
+                changed = true;
+            }
+        spilt.clear();
+        for (SceneObject* root : scene.roots())
+            if (root->GetComponent<Money>() && !root->destroying() &&
+                std::none_of(lying.begin(), lying.end(),
+                             [&](const Ref<SceneObject>& c) { return c.get() == root; }))
+                spilt.push_back(root);
+        for (SceneObject* c : spilt) {
+            // Taken as the player takes it: what it owed is paid off, so the count stays small.
+            if (c->GetComponent<Money>()->owed()) FloorCash::Collected();
+            scene.Destroy(c);
+        }
+        return changed || !spilt.empty();
+    };
+    for (int f = 0; f < 120 * 10; ++f) {  // the cash lands and sleeps, the customers set off
+        engine.RunFrame(kFrame);
+        refill();
+    }
+
+    std::vector<double> all, steady;
+    all.reserve(size_t(state.max_iterations));
+    steady.reserve(size_t(state.max_iterations));
+    uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, changedFrames = 0, buying = 0, walking = 0,
+             samples = 0;
+    bool lastChanged = true;
+    for (auto _ : state) {
+        const size_t objects = scene.objectCount();
+        const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
+        const auto t0 = std::chrono::steady_clock::now();
+        MeasuredFrame(engine);
+        const auto t1 = std::chrono::steady_clock::now();
+        const uint64_t allocs = gAllocations.load(std::memory_order_relaxed) - a0;
+        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        all.push_back(us);
+        const bool changed = scene.objectCount() != objects;
+        changedFrames += changed;
+        if (!changed && !lastChanged) {
+            steady.push_back(us);
+            steadyAllocs += allocs;
+            steadyFramesAllocating += allocs != 0;
+        }
+        // Sampled before the refill, which only adds customers that have not set off yet.
+        if (samples++ % 64 == 0)
+            for (const Ref<CustumerAI>& c : manager->custumerAIs)
+                if (c) {
+                    buying += c->buying;
+                    walking += !c->buying && c->state == CustumerAI::State::gotobuy && c->havepet;
+                }
+        lastChanged = refill() || changed;
+    }
+    const double looks = double((samples + 63) / 64);
+    const auto* physics = PhysicsWorld::Find(scene);
+    state.counters["customer_templates"] = double(kinds.size());
+    state.counters["customers_brought"] = double(brought);
+    state.counters["buying"] = looks > 0 ? double(buying) / looks : 0.0;
+    state.counters["walking_to_buy"] = looks > 0 ? double(walking) / looks : 0.0;
+    state.counters["awake_bodies"] = double(physics ? physics->awakeBodyCount() : 0);
+    state.counters["objects"] = double(scene.objectCount());
+    state.counters["median_us"] = Quantile(all, 0.5);
+    state.counters["p99_us"] = Quantile(all, 0.99);
+    state.counters["steady_median_us"] = Quantile(steady, 0.5);
+    state.counters["steady_p99_us"] = Quantile(steady, 0.99);
+    state.counters["steady_frames"] = double(steady.size());
+    state.counters["changed_frames"] = double(changedFrames);
+    state.counters["steady_allocs"] = double(steadyAllocs);
+    state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
+}
+BENCHMARK(BM_ShopWithCustomers)->Unit(benchmark::kMicrosecond);
 // The same 10 s of frames every run, for instruction counts that do not depend on the machine's load.
 BENCHMARK(BM_ShopFrame)
     ->Name("BM_ShopFrameCounted")

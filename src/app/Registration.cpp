@@ -12,6 +12,7 @@
 // [includes: player]
 #include "player/CamFellow.h"
 #include "player/CameraFollow.h"
+#include "player/FloorCash.h"
 #include "player/Money.h"
 #include "player/PickManager.h"
 #include "player/PlayerController.h"
@@ -58,6 +59,7 @@ void RegisterAllTypes() {
         TypeRegistry::Register<CamFellow>("CamFellow");
         TypeRegistry::Register<CameraFollow>("CameraFollow");
         TypeRegistry::Register<Money>("Money");
+        TypeRegistry::Register<FloorCashRestorer>("FloorCashRestorer");
         // [register: pets]
         TypeRegistry::Register<AIPet>("AIPet");
         TypeRegistry::Register<JellyMesh>("JellyMesh");

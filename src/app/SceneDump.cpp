@@ -1,9 +1,12 @@
 #include "app/SceneDump.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/StoredInt64.h"
+#include "customers/CustomerManager.h"
+#include "customers/CustumerAI.h"
 #include "expansion/UnlockManager.h"
 #include "genetics/GeneticSave.h"
 #include "pets/AIPet.h"
@@ -11,6 +14,7 @@
 #include "pets/PetRoom.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/Scene.h"
+#include "player/Money.h"
 #include "player/PickManager.h"
 #include "player/PlayerController.h"
 
@@ -51,6 +55,27 @@ const char* StateName(PetRoom::State s) {
             return "BORN";
     }
     return "?";
+}
+
+const char* StateName(CustumerAI::State s) {
+    switch (s) {
+        case CustumerAI::State::gotobuy:
+            return "gotobuy";
+        case CustumerAI::State::goout:
+            return "goout";
+    }
+    return "?";
+}
+
+// The spawner's customers in its order, then any other customer in scene order (one placed by hand).
+std::vector<const CustumerAI*> Customers(const Scene& scene) {
+    std::vector<const CustumerAI*> out;
+    for (const CustomerManager* m : All<CustomerManager>(scene))
+        for (const Ref<CustumerAI>& c : m->custumerAIs)
+            if (c && !c->sceneObject().destroying()) out.push_back(c.get());
+    for (const CustumerAI* c : All<CustumerAI>(scene))
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    return out;
 }
 
 // The amount stored for a zone, as the store holds it: the zone's own reading may be what is wrong. A
@@ -127,6 +152,21 @@ SceneDump DumpScene(const Scene& scene, const PrefsStore& store) {
         j["panel"] = {{"open", g.基因显示_Panel && g.基因显示_Panel->activeInHierarchy()},
                       {"cells", std::move(cells)}};
     }
+    Json customers = Json::array();
+    for (const CustumerAI* c : Customers(scene))
+        customers.push_back({{"name", c->sceneObject().name},
+                             {"state", StateName(c->state)},
+                             {"havepet", c->havepet},
+                             {"buying", c->buying},
+                             {"position", Position(*c)}});
+    j["customers"] = std::move(customers);
+
+    // Cash still lying (or falling): the pickups whose collection has not begun.
+    Json cash = Json::array();
+    for (const Money* m : All<Money>(scene))
+        if (!m->canadd) cash.push_back(Position(*m));
+    j["cash"] = std::move(cash);
+
     out.state = j.dump();
     return out;
 }

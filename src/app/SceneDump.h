@@ -25,6 +25,9 @@ struct SceneDump {
     //   "beds":    [{"savestr", "curPetCounts", "cauPetCount", "position"}]
     //   "panel":   {"open", "cells": [object path of each cell, null for one that is gone]}, null
     //              without a genetics panel
+    //   "customers": [{"name", "state": "gotobuy"|"goout", "havepet", "buying", "position"}], the
+    //              spawner's customers in its order, then any others in scene order
+    //   "cash":    [[x, y, z], ...], the cash pickups not yet being collected (canadd false)
     // Positions are world positions; lists are in scene order.
     std::string state;
 };

@@ -2,9 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
+#include "app/SceneDump.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/PrefsStore.h"
+
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "player/FloorCash.h"
 #include "player/PlayerController.h"
 
 namespace cattery {
@@ -102,6 +109,21 @@ void ScriptedInput::LetGo() {
     pressed_ = false;
     // The click may change the interface (or end this scene's objects): nothing is used after it.
     pointer_.Release(kPointer, pressedAt_, window_);
+}
+
+}  // namespace cattery
+
+namespace cattery {
+
+std::optional<std::string> ScriptedInput::Observe() {
+    const PrefsStore* store = PlayerPrefs::Store();
+    if (!store) return std::nullopt;
+    nlohmann::ordered_json state = nlohmann::ordered_json::parse(DumpScene(scene_, *store).state);
+    const PrefValue* money = store->Find("Money");
+    state["money"] = money && money->kind == PrefKind::Text ? nlohmann::ordered_json(money->text)
+                                                            : nlohmann::ordered_json(nullptr);
+    state["floorcash"] = store->GetInt(FloorCash::kKey);
+    return state.dump();
 }
 
 }  // namespace cattery

@@ -3,7 +3,7 @@
 // there is none), taps to the scene's canvases through the pointer routing a mouse click takes in a
 // window of `window` pixels. A tap is refused, with the reason, when its element is missing, hidden,
 // not an interface element, off the window, or covered at its centre by another element that takes
-// presses (one that is neither it nor inside it).
+// presses (one that is neither it nor inside it). Expectations look at the scene as the dump shows it.
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
@@ -26,6 +26,8 @@ public:
     glm::vec2 StickAlong(glm::vec2 direction) override;
     std::string Press(const std::string& path) override;
     void LetGo() override;
+    // The dump's scene state with the store's "money" and "floorcash" beside it.
+    std::optional<std::string> Observe() override;
 
 private:
     // The element at `path` and the window position of its centre; null with the reason when it

@@ -5,6 +5,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/scene/Scene.h"
 #include "platform/tween/Tween.h"
+#include "player/FloorCash.h"
 #include "settings/MultiHaptic.h"
 
 namespace cattery {
@@ -50,7 +51,11 @@ Routine Money::JumpFly(Ref<Transform> tar) {
     tween::Move(transform(), to, kFlySeconds);
     tween::Scale(transform(), kFlyScale, kFlySeconds);
     scene().Destroy(&sceneObject(), kFlySeconds);
-    if (SaveManager::instance) SaveManager::instance->UpdateMoney(kValue);
+    // The 10 and the debt it pays off change in one frame, so they are stored together.
+    if (SaveManager::instance) {
+        SaveManager::instance->UpdateMoney(kValue);
+        if (owed_) FloorCash::Collected();
+    }
     MultiHaptic::HapTic(2);
 }
 

@@ -33,8 +33,15 @@ public:
 
     static void Describe(TypeInfo<Money>& t);
 
+    // Made for a sale still owed (FloorCash::Mark): its 10 pays the debt off.
+    bool owed() const { return owed_; }
+
 private:
+    friend class FloorCash;
+
     Routine JumpFly(Ref<Transform> tar);
+
+    bool owed_ = false;
 };
 
 }  // namespace cattery

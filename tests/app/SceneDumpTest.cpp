@@ -1,6 +1,6 @@
-// The scene's part of the run's dump: carried pets, unlock zones, rooms, beds and the genetics panel,
-// read from objects whose fields are set by hand (none of them brought to life), and the dump's shape
-// from a run of the main scene.
+// The scene's part of the run's dump: carried pets, unlock zones, rooms, beds, the genetics panel,
+// customers and lying cash, read from objects whose fields are set by hand (none of them brought to
+// life), and the dump's shape from a run of the main scene.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,8 @@
 #include "RunCattery.h"
 #include "app/Commands.h"
 #include "app/SceneDump.h"
+#include "customers/CustomerManager.h"
+#include "customers/CustumerAI.h"
 #include "expansion/UnlockManager.h"
 #include "genetics/GeneticSave.h"
 #include "pets/AIPet.h"
@@ -18,6 +20,7 @@
 #include "pets/PetRoom.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/Scene.h"
+#include "player/Money.h"
 #include "player/PickManager.h"
 #include "player/PlayerController.h"
 #include "support/TestWorld.h"
@@ -129,9 +132,66 @@ TEST_F(SceneDumpTest, AnEmptySceneHasEmptyListsAndNoPanelPlayerOrMoney) {
     const Json d = Dump();
     EXPECT_FALSE(d.contains("player"));
     EXPECT_EQ(d["money"], nullptr);
-    for (const char* list : {"carried", "zones", "rooms", "beds"})
+    for (const char* list : {"carried", "zones", "rooms", "beds", "customers", "cash"})
         EXPECT_EQ(d[list], Json::array()) << list;
     EXPECT_EQ(d["panel"], nullptr);
+}
+
+// Customers in the spawner's order (not the scene's), then one the spawner does not know; cash lying,
+// not the pickups already on their way to the player nor those being destroyed.
+TEST_F(SceneDumpTest, ListsCustomersInTheSpawnersOrderAndOnlyTheCashLying) {
+    SceneObject* spawner = Object("CustomerManager");
+    auto* manager = spawner->AddComponent<CustomerManager>();
+    struct Customer {
+        const char* name;
+        glm::vec3 at;
+        CustumerAI::State state;
+        bool havepet, buying;
+    };
+    const Customer made[] = {
+        {"顾客_101", {1, 0, 2}, CustumerAI::State::gotobuy, false, false},
+        {"顾客_202", {-3, 0, 4}, CustumerAI::State::gotobuy, true, true},
+        {"顾客_303", {0, 0, -9}, CustumerAI::State::goout, true, false},
+    };
+    std::vector<CustumerAI*> ais;
+    for (const Customer& c : made) {
+        auto* ai = Object(c.name, nullptr, c.at)->AddComponent<CustumerAI>();
+        ai->state = c.state;
+        ai->havepet = c.havepet;
+        ai->buying = c.buying;
+        ais.push_back(ai);
+    }
+    // The spawner's list is its arrival order: the third came first.
+    manager->custumerAIs = {ais[2], ais[0]};
+
+    auto lying = [&](glm::vec3 at, bool collecting) {
+        auto* m = Object("cash", nullptr, at)->AddComponent<Money>();
+        m->canadd = collecting;
+        return m;
+    };
+    lying({1.5f, 0.07f, 2}, false);
+    lying({9, 4, 9}, true);
+    lying({-1, 0.07f, -1}, false);
+    Money* gone = lying({5, 0, 5}, false);
+    scene.Destroy(&gone->sceneObject());
+
+    const Json d = Dump();
+    ASSERT_EQ(d["customers"].size(), 3u) << d["customers"].dump(2);
+    const int order[] = {2, 0, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        const Customer& c = made[order[i]];
+        const Json& got = d["customers"][i];
+        EXPECT_EQ(got["name"], c.name) << i;
+        EXPECT_EQ(got["state"], c.state == CustumerAI::State::goout ? "goout" : "gotobuy") << i;
+        EXPECT_EQ(got["havepet"], c.havepet) << i;
+        EXPECT_EQ(got["buying"], c.buying) << i;
+        EXPECT_EQ(got["position"], Json::array({c.at.x, c.at.y, c.at.z})) << i;
+    }
+    const glm::vec3 cash[] = {{1.5f, 0.07f, 2}, {-1, 0.07f, -1}};
+    ASSERT_EQ(d["cash"].size(), 2u) << d["cash"].dump();
+    for (size_t i = 0; i < 2; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(d["cash"][i][axis].get<double>(), cash[i][axis], 1e-6) << i << " " << axis;
 }
 
 TEST(SceneDumpRun, TheSimsDumpHasTheSceneBesideTheStore) {
@@ -146,10 +206,10 @@ TEST(SceneDumpRun, TheSimsDumpHasTheSceneBesideTheStore) {
     for (auto it = d.begin(); it != d.end(); ++it)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"store", "player", "money", "carried", "zones", "rooms", "beds",
-                                              "panel"}));
+                                              "panel", "customers", "cash"}));
     EXPECT_EQ(d["money"], "200") << "the first run's money";
     EXPECT_EQ(d["store"]["Money"]["value"], "200");
-    for (const char* list : {"carried", "zones", "rooms", "beds"})
+    for (const char* list : {"carried", "zones", "rooms", "beds", "customers", "cash"})
         EXPECT_TRUE(d[list].is_array()) << list;
     for (const auto& z : d["zones"]) {
         EXPECT_TRUE(z["savestr"].is_string() && z["isbed"].is_boolean() && z["position"].size() == 3 &&

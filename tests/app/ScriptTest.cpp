@@ -81,6 +81,17 @@ TEST(Script, BadLinesStopTheRunNamingTheLine) {
         {"{\"at\": 1, \"tap\": 3}", "s.jsonl:1: \"tap\" is the object path"},
         {"{\"at\": 1, \"tap\": \"\"}", "s.jsonl:1: \"tap\" is the object path"},
         {"{\"at\": 1, \"tap\": \"UI/A\", \"walk_to\": [0, 0]}", "s.jsonl:1: one event a line"},
+        {"{\"at\": 1, \"expect\": 70}", "s.jsonl:1: \"expect\" is an object of checks"},
+        {"{\"at\": 1, \"expect\": {}}", "s.jsonl:1: \"expect\" is an object of checks"},
+        {"{\"at\": 1, \"expect\": {\"moneys\": 70}}",
+         "s.jsonl:1: unknown check \"moneys\" (known: \"money\""},
+        {"{\"at\": 1, \"expect\": {\"money\": \"70\"}}", "s.jsonl:1: \"money\" takes a whole number"},
+        {"{\"at\": 1, \"expect\": {\"cash\": 1.5}}", "s.jsonl:1: \"cash\" takes a whole number"},
+        {"{\"at\": 1, \"expect\": {\"money_at_least\": -10}}", "s.jsonl:1: \"money_at_least\" takes a whole"},
+        {"{\"at\": 1, \"expect\": {\"beds\": 2}}", "s.jsonl:1: \"beds\" is a list of {\"count\": n}"},
+        {"{\"at\": 1, \"expect\": {\"beds\": [{\"pets\": 2}]}}", "s.jsonl:1: \"beds\" is a list of"},
+        {"{\"at\": 1, \"expect\": {\"beds\": [2]}}", "s.jsonl:1: \"beds\" is a list of"},
+        {"{\"at\": 1, \"expect\": {\"money\": 1}, \"release\": true}", "s.jsonl:1: one event a line"},
     };
     for (const Case& c : cases) {
         try {
@@ -90,6 +101,81 @@ TEST(Script, BadLinesStopTheRunNamingTheLine) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+// Each check against a state as the dump writes it: what holds, and what is found where it does not.
+TEST(Script, ExpectationsCheckTheDumpedStateAndSayWhatWasFound) {
+    const std::string state = R"({"money": "70", "carried": ["01", "01"], "beds": [{"curPetCounts": 2},
+        {"curPetCounts": 0}], "customers": [{"name": "a"}], "cash": [[0, 0, 0], [1, 0, 1], [2, 0, 2]],
+        "floorcash": 3})";
+    struct Case {
+        const char* expect;
+        const char* unmet;  // empty: it holds
+    };
+    const Case cases[] = {
+        {R"({"money": 70})", ""},
+        {R"({"money": 71})", "found 70"},
+        {R"({"money_at_least": 70})", ""},
+        {R"({"money_at_least": 71})", "found 70"},
+        {R"({"carried": 2})", ""},
+        {R"({"carried": 0})", "found 2"},
+        {R"({"beds": [{"count": 2}, {"count": 0}]})", ""},
+        {R"({"beds": [{"count": 2}]})", R"(found [{"count": 2}, {"count": 0}])"},
+        {R"({"customers": 1})", ""},
+        {R"({"customers_at_least": 2})", "found 1"},
+        {R"({"cash": 3})", ""},
+        {R"({"cash": 0})", "found 3"},
+        {R"({"cash_at_least": 3})", ""},
+        {R"({"cash_at_least": 4})", "found 3"},
+        {R"({"floorcash": 3})", ""},
+        {R"({"floorcash": 0})", "found 3"},
+    };
+    for (const Case& c : cases) {
+        const auto events = ParseScript(std::string(R"({"at": 1, "expect": )") + c.expect + "}", "e.jsonl");
+        ASSERT_EQ(events.size(), 1u);
+        ASSERT_EQ(events[0].expect.size(), 1u) << c.expect;
+        EXPECT_EQ(Unmet(events[0].expect[0], state), c.unmet) << c.expect;
+    }
+    // A store without money, or with a money text that is no count.
+    const auto money = ParseScript(R"({"at": 1, "expect": {"money": 0}})", "e.jsonl")[0].expect[0];
+    EXPECT_EQ(Unmet(money, R"({"money": null})"), "found no money in the store");
+    EXPECT_EQ(Unmet(money, R"({"money": "12x"})"), "found the money \"12x\", not a count");
+}
+
+// The checks of one line go in the file's order; all that fail are named, with the line and the time.
+TEST(Script, AFailedExpectationStopsTheRunNamingTheLineAndAllItFound) {
+    struct Observer : Recorder {
+        std::string state;
+        int looks = 0;
+        std::optional<std::string> Observe() override {
+            ++looks;
+            return state;
+        }
+    } o;
+    o.state = R"({"money": "20", "carried": [], "beds": [], "customers": [], "cash": [], "floorcash": 0})";
+    ScriptPlayer player(ParseScript("{\"at\": 0.5, \"stick\": [1, 0]}\n"
+                                    "{\"at\": 0.5, \"expect\": {\"money\": 20, \"cash\": 0}}\n"
+                                    "{\"at\": 2, \"expect\": {\"money_at_least\": 70, \"carried\": 0, "
+                                    "\"cash_at_least\": 1}}\n"
+                                    "{\"at\": 3, \"release\": true}\n",
+                                    "sale.jsonl"),
+                        "sale.jsonl");
+    player.Deliver(1.0, o);
+    EXPECT_EQ(o.looks, 1);
+    EXPECT_EQ(o.got, std::vector<std::string>{"stick 1.000000,0.000000"})
+        << "the stick came before the check";
+    try {
+        player.Deliver(2.0, o);
+        ADD_FAILURE() << "the second check held";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(
+            std::string(e.what()),
+            "sale.jsonl:3: expected money_at_least 70, found 20; expected cash_at_least 1, found 0 (at 2 s)");
+    }
+    // Without a scene nothing can be checked: that fails too.
+    ScriptPlayer blind(ParseScript(R"({"at": 0, "expect": {"cash": 0}})", "b.jsonl"), "b.jsonl");
+    Recorder none;
+    EXPECT_THROW(blind.Deliver(0.0, none), ScriptError);
 }
 
 // A player that is a point on the floor moving 0.1 along the stick each frame, and an interface that
@@ -493,6 +579,24 @@ TEST_F(ScriptedRun, SimWalksAndTapsAndAFailedTapStopsSimAndShot) {
     EXPECT_EQ(shot.status, 1);
     EXPECT_THAT(shot.out, ::testing::HasSubstr(why));
     EXPECT_FALSE(fs::exists(dir / "shot.png"));
+}
+
+// The main scene from a fresh save: what the first frames show holds and the run ends well; a check
+// that does not hold stops sim with the file, the line and what was found.
+TEST_F(ScriptedRun, ExpectationsPassOrStopTheMainScenesRun) {
+    const std::string good = Script("good.jsonl",
+                                    "{\"at\": 0.5, \"expect\": {\"money\": 200, \"cash\": 0, \"carried\": 0, "
+                                    "\"customers\": 0, \"beds\": [], \"floorcash\": 0}}\n");
+    const testing::RunResult ok = testing::Cattery("sim --memory --frames 60 --script " + good);
+    EXPECT_EQ(ok.status, 0) << ok.out;
+
+    const std::string bad = Script("bad.jsonl",
+                                   "{\"at\": 0.1, \"expect\": {\"money\": 200}}\n{\"at\": 0.5, \"expect\": "
+                                   "{\"money_at_least\": 250}}\n");
+    const testing::RunResult stopped = testing::Cattery("sim --memory --frames 60 --script " + bad);
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_THAT(stopped.out,
+                ::testing::HasSubstr("bad.jsonl:2: expected money_at_least 250, found 200 (at 0.5 s)"));
 }
 
 }  // namespace

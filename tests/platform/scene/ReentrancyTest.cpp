@@ -1051,6 +1051,39 @@ const std::vector<Row>& Rows() {
                  w.Make("A")->SetExecutionOrder(-1);
              },
          .expected = {"B.Awake@0", "B.OnEnable@0", "B.OnDisable@1", "B.OnDestroy@1"}},
+        {.name = "StartInstantiatesATemplateWhoseStartRunsBeforeTheFirstUpdate",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 w.hooks["Copy"].lifecycle = true;
+                 w.hooks["A"].updates = true;
+                 w.hooks["A"].start = [](Probe& p) { p.scene().Instantiate(gStage->copy); };
+                 w.Make("A")->SetExecutionOrder(200);
+             },
+         // The copies a late Start makes (the floor cash laid out at start-up) are started before any
+         // Update of the first frame.
+         .expected = {"Copy.Awake@1", "Copy.OnEnable@1", "Copy.Start@1", "A.Update@1", "A.Update@2"}},
+        {.name = "StartInstantiatesATemplateWhoseAwakeDestroysTheStarter",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 w.hooks["Copy"].lifecycle = true;
+                 w.hooks["A"].lifecycle = true;
+                 w.hooks["A"].updates = true;
+                 w.hooks["Copy"].awake = [](Probe& p) {
+                     if (SceneObject* a = p.scene().Find("A")) p.scene().Destroy(a);
+                 };
+                 w.hooks["A"].start = [](Probe& p) {
+                     p.scene().Instantiate(gStage->copy);
+                     p.scene().Instantiate(gStage->copy);
+                 };
+                 w.Make("A");
+             },
+         // Both copies are made; the starter goes at the end of the frame, after its first Update.
+         .expected = {"A.Awake@0", "A.OnEnable@0", "A.Start@1", "Copy.Awake@1", "Copy.OnEnable@1",
+                      "Copy.Awake@1", "Copy.OnEnable@1", "Copy.Start@1", "Copy.Start@1", "A.Update@1",
+                      "A.OnDisable@1", "A.OnDestroy@1"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.objectCount(), 2u); }},
         {.name = "AwakeSwitchesItsObjectOff",
          .frames = 2,
          .build =
