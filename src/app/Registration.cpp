@@ -30,8 +30,8 @@
 #include "genetics/RenderCam.h"
 #include "genetics/RenderCamCell.h"
 // [includes: customers]
-#include "customers/BedManager.h"
 #include "customers/AvoidanceAgent.h"
+#include "customers/BedManager.h"
 #include "customers/CustomerManager.h"
 #include "customers/CustumerAI.h"
 #include "customers/Waiting.h"
