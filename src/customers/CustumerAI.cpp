@@ -138,8 +138,10 @@ void CustumerAI::LookAndBuythePet() {
 void CustumerAI::ShowLoad(float loadtime) {
     if (loveEfx) loveEfx->SetActive(true);
     // Replaces the arrival turn started in this same frame: the customer ends facing the bed.
-    tween::Kill(transform());
-    if (lookpos) tween::LookAt(transform(), lookpos->transform().position(), kLookSeconds);
+    if (lookpos) {
+        tween::Kill(transform());
+        tween::LookAt(transform(), lookpos->transform().position(), kLookSeconds);
+    }
     if (anim) anim->SetBool("happy", true);
     buying = true;
     if (infoUI) infoUI->SetActive(true);
