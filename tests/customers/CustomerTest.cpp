@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/random/Random.h"
 #include "platform/time/Time.h"
+#include "player/FloorCash.h"
 #include "player/Money.h"
 
 namespace cattery {
@@ -373,6 +374,30 @@ TEST_F(SpawnerTest, AMissingTemplateIsLoggedAndMakesNoCustomer) {
     EXPECT_TRUE(logged);
     for (const Ref<CustumerAI>& c : shop.spawner->custumerAIs)
         EXPECT_NE(c->sceneObject().tag, "kind9");
+}
+
+}  // namespace
+}  // namespace cattery
+
+namespace cattery {
+namespace {
+
+// The floor cash bodies are not in this branch yet (their calls are no-ops here): enable after merging
+// them. A sale owes its pickups from the moment the pet comes off the bed; a sale without a pet owes none.
+TEST_F(CustomerSaleTest, DISABLED_ASaleOwesItsPickupsOnlyWhenAPetCameOff) {
+    shop.game->付款数量 = 5;
+    bed = shop.AddBed({0, 0, 2}, 1);
+    CustumerAI* c = shop.Spawn();
+    const int32_t before = FloorCash::Count();
+    ASSERT_TRUE(RunUntil([&] { return c->state == CustumerAI::State::goout; }, 20.0f));
+    EXPECT_EQ(FloorCash::Count(), before + 5);
+    // A second customer whose bed has lost its pet meanwhile.
+    CustumerAI* d = shop.Spawn();
+    ASSERT_TRUE(RunUntil([&] { return d->havetarget; }, 1.0f));
+    d->bed = nullptr;
+    d->waiting->LoadNow(0.0f, true);
+    RunUntil([] { return false; }, 1.0f);
+    EXPECT_EQ(FloorCash::Count(), before + 5);
 }
 
 }  // namespace
