@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "customers/CustumerAI.h"
+#include "platform/core/Log.h"
 #include "platform/nav/RVOController.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/Physics.h"
@@ -57,6 +58,9 @@ void AvoidanceAgent::Awake() {
     seeker = GetComponent<Seeker>();
     custumerAI = GetComponent<CustumerAI>();
     curstopSpeed = stopspeed;
+    if (!seeker || !controller)
+        Log::Error("{}: AvoidanceAgent needs a Seeker and an RVOController on its object to walk",
+                   sceneObject().Path());
 }
 
 void AvoidanceAgent::RecalculatePath() {
