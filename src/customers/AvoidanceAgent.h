@@ -4,7 +4,9 @@
 // counts as arrived once its wanted speed drops to `curstopSpeed`. On arrival it turns to face
 // `needlook` and tells its customer (a buying customer starts looking; a leaving one is removed). A
 // customer that cannot get closer is made to arrive where it stands: every second without 0.3 of
-// progress raises the arrival threshold by 0.4.
+// progress raises the arrival threshold by 0.4. A buying customer that stands with a target but no path
+// to follow (none found, or the walkable area changed under it) is checked the same way, and once the
+// threshold reaches its top speed it arrives where it stands.
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
@@ -57,6 +59,12 @@ public:
 private:
     void RecalculatePath();
     void OnPathComplete(const NavPath& p);
+    // One stuck check's worth of time; true when the check found no progress.
+    void CountStuck(const glm::vec3& pos);
+    void Arrive();
+
+    // Arrived since the last new target or followed path: a standing agent then has nothing to wait for.
+    bool arrived_ = false;
 };
 
 }  // namespace cattery

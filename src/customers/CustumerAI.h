@@ -2,7 +2,8 @@
 // One customer, from the spawner's door to the exit: the first look for a pet 0.1 s after Init, looks
 // every checkRate seconds while nothing is claimed, the walk to the claimed spot, the purchase while the
 // ring fills, then the pet to the hand, the gift box, the cash spilt around the head and the walk out.
-// Removed on arrival at the exit or 15 s after the purchase, whichever comes first; its ring goes with it.
+// Removed on arrival at the exit or 15 s after the purchase, whichever comes first; its ring and gift box
+// go with it, and it leaves the spawner's list.
 #include <cstdint>
 #include <glm/glm.hpp>
 
@@ -67,6 +68,9 @@ private:
     Routine SpawnCashAroundHead(int32_t count);
     void ThrowAnim(SceneObject& pet, const glm::vec3& ta, float ratet);
     glm::vec3 Throw(const glm::vec3& s, const glm::vec3& e, float h, float t) const;
+
+    Ref<SceneObject> box_;  // the gift box in the hand, once shown
+    bool owed_ = false;     // the sale's pickups are owed to the player (a pet really came off the bed)
 };
 
 }  // namespace cattery

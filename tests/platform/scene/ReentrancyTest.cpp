@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Registration.h"
 #include "app/Script.h"
 #include "app/ScriptedInput.h"
+#include "customers/CustomerKit.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
@@ -247,6 +249,47 @@ struct Row {
 
 void PrintTo(const Row& r, std::ostream* os) {
     *os << r.name;
+}
+
+// A customer in a small shop (tests/customers/CustomerKit.h), its object renamed "C" and carrying a probe
+// that logs its lifecycle; its heart effect "Efx" carries one too. With a bed, the customer has claimed
+// its only pet and stands at its spot, ready to buy.
+struct ShopRow {
+    test::Shop shop;
+    CustumerAI* customer = nullptr;
+    Bed* bed = nullptr;
+};
+
+CustomerManager& SpawnerOf(Stage& w) {
+    return *w.scene.Find("CustomerManager")->GetComponent<CustomerManager>();
+}
+
+ShopRow CustomerAt(Stage& w, bool withBed) {
+    static bool registered = false;
+    if (!registered) {
+        RegisterAllTypes();
+        registered = true;
+    }
+    test::RegisterCustomerTemplates(1);
+    ShopRow r;
+    r.shop = test::MakeShop(w.scene);
+    r.customer = r.shop.Spawn();
+    r.customer->CancelInvoke();  // no search: the row says where it stands
+    r.customer->sceneObject().name = "C";
+    r.customer->sceneObject().AddComponent<Probe>();
+    r.customer->loveEfx->name = "Efx";
+    r.customer->loveEfx->AddComponent<Probe>();
+    w.hooks["C"].lifecycle = true;
+    w.hooks["Efx"].lifecycle = true;
+    if (withBed) {
+        r.bed = r.shop.AddBed({0, 0, -11}, 1);
+        r.customer->bed = r.bed;
+        r.customer->lookpos = r.bed->centerlook;
+        r.customer->havepet = true;
+        r.customer->havetarget = true;
+        --r.bed->cauPetCount;
+    }
+    return r;
 }
 
 const std::vector<Row>& Rows() {
@@ -1208,6 +1251,168 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"A.path@1"},
          .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("B"), nullptr); }},
+        // Customers: the ring's callback, path answers, arrival, the sale's sequence and the delayed removal.
+        {.name = "RingLoadBackDestroysItsCustomer",
+         .frames = 3,
+         .build =
+             [](Stage& w) {
+                 ShopRow r = CustomerAt(w, true);
+                 // The heart switched off at the start of the sale removes the customer there and then.
+                 w.hooks["Efx"].disable = [&w](Probe&) { w.scene.Destroy(w.scene.Find("Pool/C")); };
+                 r.customer->loveEfx->SetActive(true);
+                 r.customer->waiting->LoadNow(0.0f, true);
+             },
+         .expected = {"Efx.Awake@0", "Efx.OnEnable@0", "C.Start@1", "Efx.Start@1", "Efx.OnDisable@1",
+                      "C.OnDisable@1", "C.OnDestroy@1", "Efx.OnDestroy@1"},
+         .check =
+             [](Stage& w) {
+                 EXPECT_EQ(w.scene.Find("Pool/C"), nullptr);
+                 EXPECT_EQ(w.scene.Find("InfoParent")->transform().childCount(), 0u);
+                 EXPECT_TRUE(SpawnerOf(w).custumerAIs.empty());
+             }},
+        {.name = "PathCallbackDestroysACustomerWaitingForItsPath",
+         .frames = 3,
+         .build =
+             [](Stage& w) {
+                 auto* s = w.Make("A")->sceneObject().AddComponent<Seeker>();
+                 s->StartPath({0, 0, 0}, {1, 0, 1}, [&w](const NavPath&) {
+                     Log("A.path");
+                     w.scene.Destroy(w.scene.Find("Pool/C"));
+                 });
+                 // Queued after A's: answered in the same stage, on a customer already marked for removal.
+                 CustomerAt(w, false).customer->SetTarget({3, 0, -13}, {0, 0, 0});
+             },
+         .expected = {"C.Start@1", "A.path@1", "C.OnDisable@1", "C.OnDestroy@1"},
+         .check =
+             [](Stage& w) {
+                 EXPECT_EQ(w.scene.Find("Pool/C"), nullptr);
+                 EXPECT_TRUE(SpawnerOf(w).custumerAIs.empty());
+             }},
+        {.name = "CustomerDestroyedBeforeItsPathIsAnswered",
+         .frames = 3,
+         .build =
+             [](Stage& w) {
+                 CustomerAt(w, false).customer->SetTarget({3, 0, -13}, {0, 0, 0});
+                 w.Make("A");
+                 w.hooks["A"].update = [&w](Probe&) {
+                     if (SceneObject* c = w.scene.Find("Pool/C")) w.scene.Destroy(c);
+                 };
+             },
+         .expected = {"C.Start@1", "C.OnDisable@1", "C.OnDestroy@1"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("Pool/C"), nullptr); }},
+        {.name = "ArrivalRemovesTheLeavingCustomerFromItsOwnUpdate",
+         .frames = 40,
+         .build =
+             [](Stage& w) {
+                 ShopRow r = CustomerAt(w, false);
+                 r.customer->state = CustumerAI::State::goout;
+                 r.customer->agent->maxSpeed = 4.0f;
+                 r.customer->SetTarget({0, 0, -12}, {0, 0, 0});
+                 // Its ring and routines run after it in the frame it removes itself.
+                 r.customer->waiting->LoadNow(60.0f, true);
+             },
+         .expected = {"C.Start@1", "C.OnDisable@38", "C.OnDestroy@38"},
+         .check =
+             [](Stage& w) {
+                 EXPECT_EQ(w.scene.Find("Pool/C"), nullptr);
+                 EXPECT_EQ(w.scene.Find("InfoParent")->transform().childCount(), 0u);
+             }},
+        {.name = "SaleSequenceStopsWhenItsCustomerGoesMidway",
+         .frames = 40,
+         .build =
+             [](Stage& w) {
+                 ShopRow r = CustomerAt(w, true);
+                 r.customer->LoadBack();
+                 w.Make("A");
+                 // Removed while the pet is on its way to the hand: no box, no cash, no walk to the exit.
+                 w.hooks["A"].update = [&w](Probe&) {
+                     if (Time::frameCount() == 10) w.scene.Destroy(w.scene.Find("Pool/C"));
+                 };
+             },
+         .expected = {"C.Start@1", "C.OnDisable@10", "C.OnDestroy@10"},
+         .check =
+             [](Stage& w) {
+                 EXPECT_EQ(w.scene.Find("Pool/C"), nullptr);
+                 for (SceneObject* o : w.scene.roots())
+                     EXPECT_NE(o->name, "cash");
+                 EXPECT_EQ(w.scene.Find("Bed")->GetComponent<Bed>()->curPetCounts, 0);
+             }},
+        {.name = "SaleSequenceGoesOnWhenItsBedGoesMidway",
+         .frames = 60,
+         .build =
+             [](Stage& w) {
+                 ShopRow r = CustomerAt(w, true);
+                 r.customer->LoadBack();
+                 w.Make("A");
+                 // The bed and the pet still hopping off it go; the customer pays and leaves all the same.
+                 w.hooks["A"].update = [&w](Probe&) {
+                     if (Time::frameCount() == 5) w.scene.Destroy(w.scene.Find("Bed"));
+                 };
+             },
+         .expected = {"C.Start@1"},
+         .check =
+             [](Stage& w) {
+                 EXPECT_EQ(w.scene.Find("Bed"), nullptr);
+                 SceneObject* c = w.scene.Find("Pool/C");
+                 ASSERT_NE(c, nullptr);
+                 EXPECT_EQ(c->GetComponent<CustumerAI>()->handpos->transform().childCount(), 1u);
+                 int cash = 0;
+                 for (SceneObject* o : w.scene.roots())
+                     cash += o->name == "cash";
+                 EXPECT_EQ(cash, 5);
+                 EXPECT_EQ(c->GetComponent<AvoidanceAgent>()->target, glm::vec3(0, 0, -12));
+             }},
+        {.name = "SaleSequenceWithoutABedToTakeFrom",
+         .frames = 60,
+         .build =
+             [](Stage& w) {
+                 ShopRow r = CustomerAt(w, true);
+                 w.scene.Destroy(&r.bed->sceneObject());
+                 w.Make("A");
+                 w.hooks["A"].update = [&w](Probe&) {
+                     if (Time::frameCount() == 2)
+                         w.scene.Find("Pool/C")->GetComponent<CustumerAI>()->LoadBack();
+                 };
+             },
+         .expected = {"C.Start@1"},
+         .check =
+             [](Stage& w) {
+                 SceneObject* c = w.scene.Find("Pool/C");
+                 ASSERT_NE(c, nullptr);
+                 EXPECT_EQ(c->GetComponent<AvoidanceAgent>()->target, glm::vec3(0, 0, -12));
+             }},
+        {.name = "DelayedRemovalAfterTheCustomerArrivedAtTheExit",
+         .frames = 800,
+         .build =
+             [](Stage& w) {
+                 ShopRow r = CustomerAt(w, true);
+                 r.customer->agent->maxSpeed = 4.0f;
+                 r.customer->LoadBack();  // removal due 15 s from now
+             },
+         .expected = {"C.Start@1", "C.OnDisable@79", "C.OnDestroy@79"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("Pool/C"), nullptr); }},
+        {.name = "DelayedRemovalInTheFrameOfTheArrival",
+         .frames = 800,
+         .build =
+             [](Stage& w) {
+                 ShopRow r = CustomerAt(w, true);
+                 // A slow walk to a far exit, cut short so that it arrives in the frame its 15 s run out.
+                 r.shop.exit->transform().SetPosition({0, 0, 14});
+                 r.customer->agent->maxSpeed = 0.5f;
+                 r.customer->LoadBack();
+                 w.Make("A");
+                 w.hooks["A"].update = [&w](Probe&) {
+                     SceneObject* o = w.scene.Find("Pool/C");
+                     if (!o) return;
+                     auto* c = o->GetComponent<CustumerAI>();
+                     // Runs after the customer's Update: by now its arrival has marked it for removal.
+                     if (Time::frameCount() == 751) Log(o->destroying() ? "C.arrived" : "C.walking");
+                     if (Time::frameCount() == 749)
+                         c->SetTarget(c->transform().position() + glm::vec3(0.3f, 0, 0), {0, 0, 0});
+                 };
+             },
+         .expected = {"C.Start@1", "C.arrived@751", "C.OnDisable@751", "C.OnDestroy@751"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("Pool/C"), nullptr); }},
     };
     return rows;
 }
