@@ -3,9 +3,10 @@
 //   BM_Shop50_*: 50 agents following navmesh paths across the shop, in two streams the opposite way; one
 //     iteration is one frame of 1/60 s (ours: the walkers' movement plus the simulation's step; the
 //     crowd: its update). The program prints the ratio of the two frame times at the end.
-//   BM_CircleSwap_*: 20 agents swapping places across a circle on an open floor, run to the end once;
+//   BM_CircleSwap_*/n: n agents swapping places across a circle on an open floor, run to the end once;
 //     counters: overlaps (pairs closer than 80% of their radii's sum, counted per pair and frame),
 //     stuck agents (standing still more than 2 s before arriving), arrived agents and seconds.
+//   BM_ShopTrips_*: the shop's 50 trips run to the end once, with the same counters.
 #include <benchmark/benchmark.h>
 #include <recastnavigation/DetourCrowd.h>
 #include <recastnavigation/DetourNavMesh.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "CountingNew.h"
@@ -125,6 +127,9 @@ struct Judge {
 };
 
 // Our side: controllers on scene objects, each walker following its path's corners.
+struct Ours;
+void DebugAgent(const Ours& o, size_t i);
+
 struct Ours {
     Scene& scene;
     NavMesh& nav;
@@ -134,6 +139,7 @@ struct Ours {
     std::vector<NavPath> paths;
     std::vector<size_t> corner;
     std::vector<glm::vec3> pos;
+    int frame = 0;
 
     Ours(Scene& s, const Traffic& t, bool paths_)
         : scene(s),
@@ -153,6 +159,7 @@ struct Ours {
         Reset();
     }
     void Reset() {
+        frame = 0;
         for (size_t i = 0; i < agents.size(); ++i) {
             agents[i]->transform().SetPosition(traffic.trips[i].from);
             agents[i]->velocity_ = glm::vec2(0.0f);
@@ -164,11 +171,18 @@ struct Ours {
             }
         }
     }
+    // Like the game's walkers, each searches its path again about once a second (staggered), so one
+    // pushed off its line does not walk into a wall for good.
     void Frame() {
+        ++frame;
         for (size_t i = 0; i < agents.size(); ++i) {
             RVOController& c = *agents[i];
             Transform& t = c.transform();
             const glm::vec3 p = t.position();
+            if (usePaths && (frame + static_cast<int>(i) * 7) % 60 == 0) {
+                nav.ComputePath(p, traffic.trips[i].to, paths[i]);
+                corner[i] = 0;
+            }
             const std::vector<glm::vec3>& path = paths[i].vectorPath;
             glm::vec3 goal = path.empty() ? traffic.trips[i].to : path[corner[i]];
             while (!path.empty() && corner[i] + 1 < path.size() && Flat(p - goal) < 0.5f)
@@ -181,6 +195,15 @@ struct Ours {
         RVOSimulator::Of(scene).Step(kDt);
     }
 };
+
+void DebugAgent(const Ours& o, size_t i) {
+    const RVOController& c = *o.agents[i];
+    std::printf("   vel %.3f %.3f target %.2f %.2f speed %.2f corner %zu/%zu walls %zu\n", c.velocity_.x,
+                c.velocity_.y, c.target_.x, c.target_.z, c.speed_, o.corner[i], o.paths[i].vectorPath.size(),
+                c.walls_.size());
+    for (const glm::vec3& p : o.paths[i].vectorPath)
+        std::printf("     %.2f %.2f\n", p.x, p.z);
+}
 
 // The Detour crowd on the same mesh, the same agents and targets.
 struct Crowd {
@@ -257,6 +280,7 @@ void TimeFrames(benchmark::State& state, Side& side, double& out) {
     double ns = 0.0;
     int64_t frames = 0;
     const uint64_t alloc0 = gAllocations.load();
+    uint64_t resetAllocs = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         side.Frame();
@@ -264,7 +288,9 @@ void TimeFrames(benchmark::State& state, Side& side, double& out) {
         ++frames;
         if (++frame == 60 * 25) {  // a trip takes about 20 s: start over
             state.PauseTiming();
+            const uint64_t before = gAllocations.load();
             side.Reset();
+            resetAllocs += gAllocations.load() - before;
             frame = 0;
             state.ResumeTiming();
         }
@@ -272,7 +298,7 @@ void TimeFrames(benchmark::State& state, Side& side, double& out) {
     out = ns / static_cast<double>(frames);
     state.counters["agents"] = static_cast<double>(side.pos.size());
     state.counters["allocs/frame"] =
-        static_cast<double>(gAllocations.load() - alloc0) / static_cast<double>(frames);
+        static_cast<double>(gAllocations.load() - alloc0 - resetAllocs) / static_cast<double>(frames);
 }
 
 void BM_Shop50_Ours(benchmark::State& state) {
@@ -304,29 +330,69 @@ void RunToEnd(benchmark::State& state, Side& side, const Traffic& t) {
             side.Frame();
             seconds = static_cast<float>(f + 1) * kDt;
             if (judge.Frame(t, side.pos)) break;
+            if (std::getenv("RVO_TRACE") && f % 30 == 0) {
+                const size_t k = static_cast<size_t>(std::atoi(std::getenv("RVO_TRACE")));
+                std::printf("t %.1f  %.2f %.2f\n", seconds, side.pos[k].x, side.pos[k].z);
+                if constexpr (std::is_same_v<Side, Ours>) DebugAgent(side, k);
+                for (size_t j = 0; j < side.pos.size(); ++j)
+                    if (j != k && Flat(side.pos[j] - side.pos[k]) < 1.5f)
+                        std::printf("   near %zu at %.2f %.2f goal %.2f %.2f arrived %d\n", j, side.pos[j].x,
+                                    side.pos[j].z, t.trips[j].to.x, t.trips[j].to.z, int(judge.arrived[j]));
+            }
         }
         judge.Report(state, seconds);
+        if (std::getenv("RVO_DEBUG"))
+            for (size_t i = 0; i < t.trips.size(); ++i)
+                if (!judge.arrived[i]) {
+                    std::printf("%zu at %.2f %.2f from %.2f %.2f to %.2f %.2f\n", i, side.pos[i].x,
+                                side.pos[i].z, t.trips[i].from.x, t.trips[i].from.z, t.trips[i].to.x,
+                                t.trips[i].to.z);
+                    if constexpr (std::is_same_v<Side, Ours>) DebugAgent(side, i);
+                }
         state.PauseTiming();
         side.Reset();
         state.ResumeTiming();
     }
 }
 
+// The circle's radius grows with the count so the agents start a body apart.
+Traffic CircleOf(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    return Traffic::Circle(n, std::max(6.0f, static_cast<float>(n) * 2.0f * kRadius * 1.5f / 6.2832f));
+}
+
 void BM_CircleSwap_Ours(benchmark::State& state) {
     Floor floor;
-    const Traffic t = Traffic::Circle(20, 6.0f);
+    const Traffic t = CircleOf(state);
     Ours ours(floor.scene, t, false);
     RunToEnd(state, ours, t);
 }
-BENCHMARK(BM_CircleSwap_Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CircleSwap_Ours)->Arg(20)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CircleSwap_Crowd(benchmark::State& state) {
     Floor floor;
-    const Traffic t = Traffic::Circle(20, 6.0f);
+    const Traffic t = CircleOf(state);
     Crowd crowd(NavMesh::Of(floor.scene), t);
     RunToEnd(state, crowd, t);
 }
-BENCHMARK(BM_CircleSwap_Crowd)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CircleSwap_Crowd)->Arg(20)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The shop's traffic run to the end once, judged like the circle.
+void BM_ShopTrips_Ours(benchmark::State& state) {
+    Shop shop;
+    const Traffic t = Traffic::Shop(NavMesh::Of(shop.engine.scene()));
+    Ours ours(shop.engine.scene(), t, true);
+    RunToEnd(state, ours, t);
+}
+BENCHMARK(BM_ShopTrips_Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ShopTrips_Crowd(benchmark::State& state) {
+    Shop shop;
+    const Traffic t = Traffic::Shop(NavMesh::Of(shop.engine.scene()));
+    Crowd crowd(NavMesh::Of(shop.engine.scene()), t);
+    RunToEnd(state, crowd, t);
+}
+BENCHMARK(BM_ShopTrips_Crowd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

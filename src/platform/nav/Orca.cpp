@@ -113,20 +113,87 @@ HalfPlane AgentHalfPlane(glm::vec2 relPos, glm::vec2 velocity, glm::vec2 otherVe
     return {velocity + share * u, n};
 }
 
-bool SegmentHalfPlane(glm::vec2 a, glm::vec2 b, float radius, float timeHorizon, float maxDistance,
-                      HalfPlane& out) {
+bool SegmentHalfPlane(glm::vec2 a, glm::vec2 b, glm::vec2 inward, float radius, float timeHorizon,
+                      float maxDistance, HalfPlane& out) {
     const glm::vec2 ab = b - a;
     const float lenSq = glm::dot(ab, ab);
     if (lenSq < kEpsilon * kEpsilon) return false;
+    if (-glm::dot(a, inward) < -1e-3f) return false;  // behind the wall's line
     const float t = std::clamp(-glm::dot(a, ab) / lenSq, 0.0f, 1.0f);
     const glm::vec2 c = a + t * ab;
     const float dist = glm::length(c);
-    if (dist > maxDistance || dist < 1e-4f) return false;
-    // Approach the segment's nearest point no faster than closes the gap within the horizon.
-    out.normal = -c / dist;
+    if (dist > maxDistance) return false;
+    // Approach the segment's nearest point no faster than closes the gap within the horizon; standing on
+    // the wall, only along it or away.
+    out.normal = dist > 1e-4f ? -c / dist : inward;
     const float gap = std::max(dist - radius, 0.0f);
     out.point = -out.normal * (gap / timeHorizon);
     return true;
+}
+
+void LinkCorners(Wall* walls, size_t count) {
+    auto link = [&](size_t i, glm::vec2 end) -> int16_t {
+        for (size_t j = 0; j < count; ++j) {
+            if (j == i) continue;
+            glm::vec2 far;
+            if (walls[j].a == end)
+                far = walls[j].b;
+            else if (walls[j].b == end)
+                far = walls[j].a;
+            else
+                continue;
+            if (glm::dot(walls[i].inward, far - end) < 0.0f) return static_cast<int16_t>(j);
+        }
+        return -1;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        walls[i].cornerA = link(i, walls[i].a);
+        walls[i].cornerB = link(i, walls[i].b);
+    }
+}
+
+namespace {
+
+// Where along wall w (0 at a, 1 at b) its nearest point to p lies.
+float Nearest(const Wall& w, glm::vec2 p) {
+    const glm::vec2 ab = w.b - w.a;
+    const float lenSq = glm::dot(ab, ab);
+    return lenSq > 0.0f ? std::clamp(glm::dot(p - w.a, ab) / lenSq, 0.0f, 1.0f) : 0.0f;
+}
+
+}  // namespace
+
+size_t WallHalfPlanes(const Wall* walls, size_t count, glm::vec2 position, glm::vec2 preferred, float radius,
+                      float timeHorizon, float maxDistance, HalfPlane* out, size_t maxOut) {
+    size_t n = 0;
+    for (size_t i = 0; i < count && n < maxOut; ++i) {
+        const Wall& w = walls[i];
+        const float t = Nearest(w, position);
+        const int16_t partner = t <= 0.0f ? w.cornerA : t >= 1.0f ? w.cornerB : -1;
+        if (partner < 0) {
+            if (SegmentHalfPlane(w.a - position, w.b - position, w.inward, radius, timeHorizon, maxDistance,
+                                 out[n]))
+                ++n;
+            continue;
+        }
+        // Nearest to a jutting corner. If the other wall's nearest point lies along it, that wall's
+        // half-plane (its own line, there) already keeps the agent out.
+        const Wall& o = walls[partner];
+        const glm::vec2 corner = t <= 0.0f ? w.a : w.b;
+        const float to = Nearest(o, position);
+        if (glm::length(o.a + to * (o.b - o.a) - corner) > 1e-5f) continue;
+        if (glm::length(corner - position) > maxDistance) continue;
+        const float side = glm::dot(position - w.a, w.inward);
+        const float otherSide = glm::dot(position - o.a, o.inward);
+        if (side < 0.0f) continue;  // behind this line: only the other's can hold
+        const float mine = glm::dot(preferred, w.inward), theirs = glm::dot(preferred, o.inward);
+        const bool keep =
+            otherSide < 0.0f || mine > theirs || (mine == theirs && i < static_cast<size_t>(partner));
+        if (!keep) continue;
+        const float gap = std::max(side - radius, 0.0f);
+        out[n++] = {-w.inward * (gap / timeHorizon), w.inward};
+    }
+    return n;
 }
 
 bool Solve(const HalfPlane* planes, size_t count, size_t hardCount, float maxSpeed, glm::vec2 preferred,

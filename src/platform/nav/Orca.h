@@ -4,9 +4,22 @@
 // programs that pick the velocity nearest the wanted one inside all of them. No allocation: the caller
 // owns every buffer.
 #include <cstddef>
+#include <cstdint>
 #include <glm/glm.hpp>
 
 namespace cattery::orca {
+
+// A wall segment of the walkable area's edge: its ends, its unit normal towards the walkable side, and
+// for each end the wall that meets it at a corner jutting into the walkable area (-1 when none).
+struct Wall {
+    glm::vec2 a{0.0f}, b{0.0f};
+    glm::vec2 inward{0.0f, 1.0f};
+    int16_t cornerA = -1, cornerB = -1;
+};
+
+// Finds, for each wall's ends, the other wall meeting it there at a corner that juts into the walkable
+// area (both ends equal, the other wall heading to the unwalkable side of this one).
+void LinkCorners(Wall* walls, size_t count);
 
 // The velocities v with dot(v - point, normal) >= 0; normal has unit length.
 struct HalfPlane {
@@ -22,11 +35,20 @@ HalfPlane AgentHalfPlane(glm::vec2 relPos, glm::vec2 velocity, glm::vec2 otherVe
                          float timeHorizon, float share, float dt);
 
 // The half-plane that keeps an agent at the origin of relative coordinates from reaching within radius of
-// the segment a..b (given relative to the agent) in timeHorizon seconds. It always holds standing still,
-// so any set of them can be met together. False when the segment is too far away to matter (further than
-// maxDistance) or degenerate.
-bool SegmentHalfPlane(glm::vec2 a, glm::vec2 b, float radius, float timeHorizon, float maxDistance,
-                      HalfPlane& out);
+// the wall segment a..b (given relative to the agent) in timeHorizon seconds; inward is the wall's unit
+// normal towards the side one may walk on. It always holds standing still, so any set of them can be met
+// together. False when the segment does not matter: further than maxDistance, degenerate, or facing away
+// (the agent is behind it, so a nearer wall stands in between).
+bool SegmentHalfPlane(glm::vec2 a, glm::vec2 b, glm::vec2 inward, float radius, float timeHorizon,
+                      float maxDistance, HalfPlane& out);
+
+// The half-planes of the walls (positions in the world) for an agent at position. Walls meet the same as
+// SegmentHalfPlane, except at a jutting corner nearest to the agent: there the two walls' nearest points
+// are the corner itself, and either wall's line alone keeps the agent out, so only the line the preferred
+// velocity breaks less is kept; the agent slides round the corner instead of stopping at it. Returns the
+// number written to out, at most maxOut.
+size_t WallHalfPlanes(const Wall* walls, size_t count, glm::vec2 position, glm::vec2 preferred, float radius,
+                      float timeHorizon, float maxDistance, HalfPlane* out, size_t maxOut);
 
 // The velocity nearest to preferred with length at most maxSpeed that meets every half-plane. The first
 // hardCount half-planes (walls) are always met; when the others cannot all be met with them, the result

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
+#include "platform/nav/Orca.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/TypeInfo.h"
 
@@ -57,9 +58,9 @@ public:
     glm::vec2 velocity_{0.0f};  // chosen by the last simulation step
     int32_t slot_ = -1;         // index in the simulation, -1 when not in it
     uint32_t order_ = 0;        // creation order in the scene's simulation
-    // Nearby navmesh walls as segment end pairs, gathered round wallCentre_ within wallRange_ from the
-    // mesh of revision wallRevision_.
-    std::vector<glm::vec2> walls_;
+    // Nearby navmesh walls, gathered round wallCentre_ within wallRange_ from the mesh of revision
+    // wallRevision_.
+    std::vector<orca::Wall> walls_;
     glm::vec2 wallCentre_{0.0f};
     float wallRange_ = 0.0f;
     uint32_t wallRevision_ = UINT32_MAX;

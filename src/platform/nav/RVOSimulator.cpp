@@ -72,7 +72,7 @@ void RVOSimulator::Join(RVOController& c) {
     agents_.insert(at, &c);
     for (size_t i = 0; i < agents_.size(); ++i)
         agents_[i]->slot_ = static_cast<int32_t>(i);
-    c.walls_.reserve(2 * kMaxWalls);
+    c.walls_.reserve(kMaxWalls);
     c.wallRevision_ = UINT32_MAX;
     const size_t n = agents_.size();
     snap_.resize(n);
@@ -125,18 +125,33 @@ void RVOSimulator::RefreshWalls(RVOController& c, glm::vec2 at) {
     q->findLocalNeighbourhood(c.polyRef_, centre, c.wallRange_, filter_.get(), polys, nullptr, &polyCount,
                               kMaxLocalPolys);
     const float rangeSq = c.wallRange_ * c.wallRange_;
+    const dtNavMesh* mesh = nav_->detourMesh();
     float segs[kMaxPolySegments * 6];
-    for (int k = 0; k < polyCount && c.walls_.size() < 2 * kMaxWalls; ++k) {
+    for (int k = 0; k < polyCount && c.walls_.size() < kMaxWalls; ++k) {
         int segCount = 0;
         q->getPolyWallSegments(polys[k], filter_.get(), segs, nullptr, &segCount, kMaxPolySegments);
-        for (int s = 0; s < segCount && c.walls_.size() < 2 * kMaxWalls; ++s) {
+        if (segCount == 0) continue;
+        // The polygon is convex: its centre is on the walkable side of each of its edges.
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh->getTileAndPolyByRefUnsafe(polys[k], &tile, &poly);
+        glm::vec2 centre{0.0f};
+        for (int v = 0; v < poly->vertCount; ++v) {
+            const float* pv = &tile->verts[poly->verts[v] * 3];
+            centre += glm::vec2(pv[0], pv[2]);
+        }
+        centre /= static_cast<float>(poly->vertCount);
+        for (int s = 0; s < segCount && c.walls_.size() < kMaxWalls; ++s) {
             const glm::vec2 a{segs[s * 6 + 0], segs[s * 6 + 2]};
             const glm::vec2 b{segs[s * 6 + 3], segs[s * 6 + 5]};
             if (SegmentDistSq(at, a, b) > rangeSq) continue;
-            c.walls_.push_back(a);
-            c.walls_.push_back(b);
+            const glm::vec2 ab = b - a;
+            glm::vec2 inward = glm::normalize(glm::vec2(-ab.y, ab.x));
+            if (glm::dot(centre - a, inward) < 0.0f) inward = -inward;
+            c.walls_.push_back({a, b, inward});
         }
     }
+    orca::LinkCorners(c.walls_.data(), c.walls_.size());
 }
 
 glm::vec3 RVOSimulator::Move(RVOController& c, float dt) {
@@ -209,15 +224,10 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
     }
     const float maxSpeed = std::max(c.maxSpeed_, 0.0f);
     glm::vec2 preferred = Preferred(c, s.position, dt);
-    size_t count = 0;
 
     // Walls first: they are never broken.
-    for (size_t w = 0; w + 1 < c.walls_.size() && count < kMaxWalls; w += 2) {
-        orca::HalfPlane h;
-        if (orca::SegmentHalfPlane(c.walls_[w] - s.position, c.walls_[w + 1] - s.position, wallMargin,
-                                   c.obstacleTimeHorizon, c.wallRange_, h))
-            planes_[count++] = h;
-    }
+    size_t count = orca::WallHalfPlanes(c.walls_.data(), c.walls_.size(), s.position, preferred, wallMargin,
+                                        c.obstacleTimeHorizon, c.wallRange_, planes_.data(), kMaxWalls);
     const size_t hard = count;
 
     const size_t limit = std::min(static_cast<size_t>(std::max(c.maxNeighbours, 0)), kMaxNeighbours);
@@ -228,7 +238,7 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
         const Snapshot& o = snap_[neighbours_[k].index];
         const glm::vec2 rel = o.position - s.position;
         const glm::vec2 otherVel = o.locked ? glm::vec2(0.0f) : o.velocity;
-        const float share = o.locked ? 1.0f : (o.priority + 1e-3f) / (s.priority + o.priority + 2e-3f);
+        const float share = o.locked ? 1.0f : o.weight / (s.weight + o.weight);
         planes_[count++] = orca::AgentHalfPlane(rel, s.velocity, otherVel, s.radius + o.radius,
                                                 c.agentTimeHorizon, share, dt);
         if (!inFront && prefLen > 1e-4f) {
@@ -259,7 +269,10 @@ void RVOSimulator::Step(float dt) {
         s.position = c.To2D(c.transform().position());
         s.velocity = c.velocity_;
         s.radius = c.radius;
-        s.priority = std::clamp(c.priority, 0.0f, 1.0f);
+        // Who gives way how much: an agent standing at its target gives way to those walking past, then
+        // priority decides.
+        const bool standing = glm::length(c.To2D(c.target_) - s.position) < c.radius;
+        s.weight = 0.5f * std::clamp(c.priority, 0.0f, 1.0f) + (standing ? 0.0f : 0.5f) + 1e-3f;
         s.locked = c.locked;
         cell = std::max(cell, c.neighbourDist);
         if (q && !c.locked) {

@@ -60,7 +60,7 @@ private:
         glm::vec2 velocity{0.0f};
         glm::vec2 next{0.0f};
         float radius = 0.0f;
-        float priority = 0.0f;
+        float weight = 0.0f;  // the others take on this agent's weight / (theirs + this) of avoiding it
         bool locked = false;
     };
     struct Neighbour {
