@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <type_traits>
 #include <vector>
 
 #include "CountingNew.h"
@@ -127,9 +126,6 @@ struct Judge {
 };
 
 // Our side: controllers on scene objects, each walker following its path's corners.
-struct Ours;
-void DebugAgent(const Ours& o, size_t i);
-
 struct Ours {
     Scene& scene;
     NavMesh& nav;
@@ -195,15 +191,6 @@ struct Ours {
         RVOSimulator::Of(scene).Step(kDt);
     }
 };
-
-void DebugAgent(const Ours& o, size_t i) {
-    const RVOController& c = *o.agents[i];
-    std::printf("   vel %.3f %.3f target %.2f %.2f speed %.2f corner %zu/%zu walls %zu\n", c.velocity_.x,
-                c.velocity_.y, c.target_.x, c.target_.z, c.speed_, o.corner[i], o.paths[i].vectorPath.size(),
-                c.walls_.size());
-    for (const glm::vec3& p : o.paths[i].vectorPath)
-        std::printf("     %.2f %.2f\n", p.x, p.z);
-}
 
 // The Detour crowd on the same mesh, the same agents and targets.
 struct Crowd {
@@ -330,25 +317,8 @@ void RunToEnd(benchmark::State& state, Side& side, const Traffic& t) {
             side.Frame();
             seconds = static_cast<float>(f + 1) * kDt;
             if (judge.Frame(t, side.pos)) break;
-            if (std::getenv("RVO_TRACE") && f % 30 == 0) {
-                const size_t k = static_cast<size_t>(std::atoi(std::getenv("RVO_TRACE")));
-                std::printf("t %.1f  %.2f %.2f\n", seconds, side.pos[k].x, side.pos[k].z);
-                if constexpr (std::is_same_v<Side, Ours>) DebugAgent(side, k);
-                for (size_t j = 0; j < side.pos.size(); ++j)
-                    if (j != k && Flat(side.pos[j] - side.pos[k]) < 1.5f)
-                        std::printf("   near %zu at %.2f %.2f goal %.2f %.2f arrived %d\n", j, side.pos[j].x,
-                                    side.pos[j].z, t.trips[j].to.x, t.trips[j].to.z, int(judge.arrived[j]));
-            }
         }
         judge.Report(state, seconds);
-        if (std::getenv("RVO_DEBUG"))
-            for (size_t i = 0; i < t.trips.size(); ++i)
-                if (!judge.arrived[i]) {
-                    std::printf("%zu at %.2f %.2f from %.2f %.2f to %.2f %.2f\n", i, side.pos[i].x,
-                                side.pos[i].z, t.trips[i].from.x, t.trips[i].from.z, t.trips[i].to.x,
-                                t.trips[i].to.z);
-                    if constexpr (std::is_same_v<Side, Ours>) DebugAgent(side, i);
-                }
         state.PauseTiming();
         side.Reset();
         state.ResumeTiming();

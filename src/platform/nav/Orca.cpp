@@ -13,10 +13,11 @@ float Det(glm::vec2 a, glm::vec2 b) {
 }
 
 // The best velocity on the boundary line of planes[i] that meets planes[0 .. i) and the speed circle.
-// With direction set, "best" is the furthest along wanted (a unit direction); otherwise the nearest to
-// wanted. False when that piece of line is empty.
+// With direction set, "best" is the furthest along wanted (a unit direction), and where the line runs
+// square to it, the nearest to tie; otherwise the nearest to wanted. False when that piece of line is
+// empty.
 bool SolveOnLine(const HalfPlane* planes, size_t i, float maxSpeed, glm::vec2 wanted, bool direction,
-                 glm::vec2& result) {
+                 glm::vec2 tie, glm::vec2& result) {
     const glm::vec2 p = planes[i].point;
     const glm::vec2 d{-planes[i].normal.y, planes[i].normal.x};
     // |p + t d| <= maxSpeed.
@@ -41,10 +42,11 @@ bool SolveOnLine(const HalfPlane* planes, size_t i, float maxSpeed, glm::vec2 wa
         if (lo > hi) return false;
     }
     float t;
-    if (direction)
-        t = glm::dot(wanted, d) > 0.0f ? hi : lo;
+    const float along = glm::dot(wanted, d);
+    if (direction && std::fabs(along) > kEpsilon)
+        t = along > 0.0f ? hi : lo;
     else
-        t = std::clamp(glm::dot(wanted - p, d), lo, hi);
+        t = std::clamp(glm::dot((direction ? tie : wanted) - p, d), lo, hi);
     result = p + t * d;
     return true;
 }
@@ -52,7 +54,7 @@ bool SolveOnLine(const HalfPlane* planes, size_t i, float maxSpeed, glm::vec2 wa
 // Incremental 2D program: the first plane the result cannot meet together with the ones before it, or
 // count when all are met.
 size_t SolvePlanar(const HalfPlane* planes, size_t count, float maxSpeed, glm::vec2 wanted, bool direction,
-                   glm::vec2& result) {
+                   glm::vec2 tie, glm::vec2& result) {
     if (direction) {
         result = wanted * maxSpeed;
     } else {
@@ -62,7 +64,7 @@ size_t SolvePlanar(const HalfPlane* planes, size_t count, float maxSpeed, glm::v
     for (size_t i = 0; i < count; ++i) {
         if (glm::dot(result - planes[i].point, planes[i].normal) >= 0.0f) continue;
         const glm::vec2 kept = result;
-        if (!SolveOnLine(planes, i, maxSpeed, wanted, direction, result)) {
+        if (!SolveOnLine(planes, i, maxSpeed, wanted, direction, tie, result)) {
             result = kept;
             return i;
         }
@@ -198,7 +200,7 @@ size_t WallHalfPlanes(const Wall* walls, size_t count, glm::vec2 position, glm::
 
 bool Solve(const HalfPlane* planes, size_t count, size_t hardCount, float maxSpeed, glm::vec2 preferred,
            HalfPlane* scratch, glm::vec2& result) {
-    const size_t failed = SolvePlanar(planes, count, maxSpeed, preferred, false, result);
+    const size_t failed = SolvePlanar(planes, count, maxSpeed, preferred, false, preferred, result);
     if (failed >= count) return true;
     // Too crowded to meet every agent's half-plane: keep the walls and find the velocity whose worst
     // violation of the others is least. For each plane i broken by more than the worst so far, the
@@ -221,7 +223,7 @@ bool Solve(const HalfPlane* planes, size_t count, size_t hardCount, float maxSpe
             scratch[m++] = {dn * (c / (len * len)), dn / len};
         }
         const glm::vec2 kept = result;
-        if (SolvePlanar(scratch, m, maxSpeed, pi.normal, true, result) < m) result = kept;
+        if (SolvePlanar(scratch, m, maxSpeed, pi.normal, true, preferred, result) < m) result = kept;
         worst = glm::dot(pi.point - result, pi.normal);
     }
     return false;

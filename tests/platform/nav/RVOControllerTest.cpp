@@ -134,8 +134,9 @@ TEST(RVOScenarioTest, SameStartsGiveTheSameWalk) {
     EXPECT_GT(Scenario::Flat(a.back() - a[a.size() - 12 * 300]), 0.5f);
 }
 
-// A wall box across the floor: an agent sent straight at a goal behind it stops at the wall instead of
-// walking through, and one sent along the wall at an angle slides along it to a goal it can reach.
+// A wall box across the floor, 16 m long: an agent sent straight at a goal behind it stops at the wall
+// instead of walking through; one sent at an angle slides along it to a goal it can reach; one aimed past
+// the wall's end slides round the corner; none ever stands in the wall or off the floor.
 TEST(RVOScenarioTest, AgentsStayOnTheWalkableArea) {
     struct Case {
         const char* what;
@@ -144,8 +145,10 @@ TEST(RVOScenarioTest, AgentsStayOnTheWalkableArea) {
     } cases[] = {
         {"into the wall", {0, 0, -4}, {0, 0, 4}, false},
         {"slanting along the wall", {-6, 0, -3}, {6, 0, -1}, true},
+        {"round the wall's end", {5, 0, -2}, {9, 0, 3}, true},
         {"off the floor's edge", {0, 0, -4}, {0, 0, -20}, false},
     };
+    const float margin = 0.35f - 0.05f;  // the navmesh's agent radius, less a cell's rounding
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TestWorld world;
@@ -159,8 +162,15 @@ TEST(RVOScenarioTest, AgentsStayOnTheWalkableArea) {
         EXPECT_EQ(f.arrived, c.arrives ? 1 : 0);
         EXPECT_LT(f.furthestOffMesh, 0.05f);
         for (const glm::vec3& p : f.trace) {
-            ASSERT_LT(p.z, -(0.2f + 0.35f) + 0.05f) << "never in or past the wall";
-            ASSERT_GT(p.z, -10.0f + 0.35f - 0.05f) << "never off the floor";
+            const float fromWall = glm::length(
+                glm::vec2(std::max(std::abs(p.x) - 8.0f, 0.0f), std::max(std::abs(p.z) - 0.2f, 0.0f)));
+            ASSERT_GE(fromWall, margin) << "in the wall at " << p.x << ", " << p.z;
+            ASSERT_TRUE(std::abs(p.x) < 10.0f - margin && std::abs(p.z) < 10.0f - margin)
+                << "off the floor at " << p.x << ", " << p.z;
+        }
+        if (!c.arrives) {
+            // It walked up to the edge and stays there, not somewhere on the way.
+            EXPECT_GT(Scenario::Flat(f.trace.back() - c.from), 3.0f);
         }
     }
 }
