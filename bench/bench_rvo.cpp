@@ -6,6 +6,7 @@
 //   BM_CircleSwap_*/n: n agents swapping places across a circle on an open floor, run to the end once;
 //     counters: overlaps (pairs closer than 80% of their radii's sum, counted per pair and frame),
 //     stuck agents (standing still more than 2 s before arriving), arrived agents and seconds.
+//   BM_CorridorCross_*: two crowds of six crossing in a corridor 3 m wide, the same counters.
 //   BM_ShopTrips_*: the shop's 50 trips run to the end once, with the same counters.
 #include <benchmark/benchmark.h>
 #include <recastnavigation/DetourCrowd.h>
@@ -69,6 +70,18 @@ struct Traffic {
             glm::vec3 sa, sb;
             if (!nav.NearestPoint(a, sa) || !nav.NearestPoint(b, sb)) continue;
             t.trips.push_back({sa, sb});
+        }
+        return t;
+    }
+    // Two crowds of six, one at each end of the corridor, each walking to the other end.
+    static Traffic Corridor() {
+        Traffic t;
+        for (int row = 0; row < 2; ++row) {
+            for (float z : {-0.8f, 0.0f, 0.8f}) {
+                const float x = 9.0f + 1.2f * static_cast<float>(row);
+                t.trips.push_back({{-x, 0, z}, {x, 0, z}});
+                t.trips.push_back({{x, 0, z}, {-x, 0, -z}});
+            }
         }
         return t;
     }
@@ -248,16 +261,26 @@ struct Shop {
     }
 };
 
-// An open floor of 30 × 30 in a scene of its own.
+// An open floor of 30 × 30 in a scene of its own; with corridor, walls along it leave a corridor 24 m long
+// and 3 m wide, closed at both ends.
 struct Floor {
     World world;
     World::Scope scope{world};
     Scene scene;
-    Floor() {
-        SceneObject* o = scene.CreateObject("Floor");
-        o->transform().SetPosition({0, -0.1f, 0});
-        o->AddComponent<BoxCollider>()->size = {30, 0.2f, 30};
+    explicit Floor(bool corridor = false) {
+        Box({0, -0.1f, 0}, {30, 0.2f, 30});
+        if (corridor) {
+            Box({0, 1, 1.7f}, {26, 2, 0.4f});
+            Box({0, 1, -1.7f}, {26, 2, 0.4f});
+            Box({-12.2f, 1, 0}, {0.4f, 2, 3});
+            Box({12.2f, 1, 0}, {0.4f, 2, 3});
+        }
         NavMesh::Of(scene).EnsureBuilt();
+    }
+    void Box(glm::vec3 at, glm::vec3 size) {
+        SceneObject* o = scene.CreateObject("Box");
+        o->transform().SetPosition(at);
+        o->AddComponent<BoxCollider>()->size = size;
     }
 };
 
@@ -346,6 +369,22 @@ void BM_CircleSwap_Crowd(benchmark::State& state) {
     RunToEnd(state, crowd, t);
 }
 BENCHMARK(BM_CircleSwap_Crowd)->Arg(20)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CorridorCross_Ours(benchmark::State& state) {
+    Floor floor(true);
+    const Traffic t = Traffic::Corridor();
+    Ours ours(floor.scene, t, true);
+    RunToEnd(state, ours, t);
+}
+BENCHMARK(BM_CorridorCross_Ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CorridorCross_Crowd(benchmark::State& state) {
+    Floor floor(true);
+    const Traffic t = Traffic::Corridor();
+    Crowd crowd(NavMesh::Of(floor.scene), t);
+    RunToEnd(state, crowd, t);
+}
+BENCHMARK(BM_CorridorCross_Crowd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The shop's traffic run to the end once, judged like the circle.
 void BM_ShopTrips_Ours(benchmark::State& state) {

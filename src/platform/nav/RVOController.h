@@ -58,6 +58,7 @@ public:
     glm::vec2 velocity_{0.0f};  // chosen by the last simulation step
     int32_t slot_ = -1;         // index in the simulation, -1 when not in it
     uint32_t order_ = 0;        // creation order in the scene's simulation
+    float stall_ = 0.0f;        // 0 .. 1: how long it has been held up by agents in front, in seconds
     // Nearby navmesh walls, gathered round wallCentre_ within wallRange_ from the mesh of revision
     // wallRevision_.
     std::vector<orca::Wall> walls_;

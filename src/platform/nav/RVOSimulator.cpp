@@ -26,6 +26,9 @@ constexpr int kMaxVisited = 16;
 // into a roundabout instead of a jam.
 constexpr float kAheadCos = 0.0f;
 constexpr float kSideBias = 0.35f;
+// Held up by agents coming the other way (walking at under half the wanted speed) for a second, the turn
+// grows to this: two crowds facing each other step to their right and form lanes.
+constexpr float kStallBias = 1.5f;
 
 uint32_t Bucket(int32_t cx, int32_t cy, size_t count) {
     const uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cy) * 19349663u;
@@ -233,7 +236,7 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
     const size_t limit = std::min(static_cast<size_t>(std::max(c.maxNeighbours, 0)), kMaxNeighbours);
     const size_t found = limit ? FindNeighbours(i, std::min(c.neighbourDist, cellSize_), limit) : 0;
     const float prefLen = glm::length(preferred);
-    bool inFront = false;
+    bool inFront = false, oncoming = false;
     for (size_t k = 0; k < found; ++k) {
         const Snapshot& o = snap_[neighbours_[k].index];
         const glm::vec2 rel = o.position - s.position;
@@ -241,18 +244,24 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
         const float share = o.locked ? 1.0f : o.weight / (s.weight + o.weight);
         planes_[count++] = orca::AgentHalfPlane(rel, s.velocity, otherVel, s.radius + o.radius,
                                                 c.agentTimeHorizon, share, dt);
-        if (!inFront && prefLen > 1e-4f) {
+        if (prefLen > 1e-4f) {
             const float dist = std::sqrt(neighbours_[k].distSq);
             const bool ahead = glm::dot(preferred, rel) > kAheadCos * prefLen * dist;
             const bool closing = glm::dot(otherVel - preferred, rel) < 0.0f;
             const bool soon =
                 dist < s.radius + o.radius + c.agentTimeHorizon * (prefLen + glm::length(otherVel));
-            inFront = ahead && closing && soon;
+            if (ahead && closing && soon) {
+                inFront = true;
+                oncoming = oncoming || glm::dot(otherVel, preferred) < 0.0f;
+            }
         }
     }
+    const bool held = oncoming && glm::dot(s.velocity, preferred) < 0.5f * prefLen * prefLen;
+    c.stall_ = std::clamp(c.stall_ + (held ? dt : -dt), 0.0f, 1.0f);
     if (inFront) {
         const glm::vec2 right{preferred.y, -preferred.x};
-        preferred = glm::normalize(preferred + right * kSideBias) * prefLen;
+        const float bias = kSideBias + (kStallBias - kSideBias) * c.stall_;
+        preferred = glm::normalize(preferred + right * bias) * prefLen;
     }
     orca::Solve(planes_.data(), count, hard, maxSpeed, preferred, scratch_.data(), s.next);
 }
