@@ -2,7 +2,9 @@
 // navmesh with the same agents and targets.
 //   BM_Shop50_*: 50 agents following navmesh paths across the shop, in two streams the opposite way; one
 //     iteration is one frame of 1/60 s (ours: the walkers' movement plus the simulation's step; the
-//     crowd: its update). The program prints the ratio of the two frame times at the end.
+//     crowd: its update). The program prints the ratio of the two frame times at the end. allocs/frame
+//     counts every heap allocation in the timed frames (ours: the walkers' path searches too); sim allocs
+//     those of the controllers and the simulation alone.
 //   BM_CircleSwap_*/n: n agents swapping places across a circle on an open floor, run to the end once;
 //     counters: overlaps (pairs closer than 80% of their radii's sum, counted per pair and frame),
 //     stuck agents (standing still more than 2 s before arriving), arrived agents and seconds.
@@ -149,6 +151,7 @@ struct Ours {
     std::vector<size_t> corner;
     std::vector<glm::vec3> pos;
     int frame = 0;
+    uint64_t simAllocs = 0;  // made by the controllers and the simulation themselves
 
     Ours(Scene& s, const Traffic& t, bool paths_)
         : scene(s),
@@ -198,10 +201,15 @@ struct Ours {
                 goal = path[++corner[i]];
             const float left = Flat(p - traffic.trips[i].to);
             c.SetTarget(goal, std::min(kSpeed, 0.5f + left), kMaxSpeed);
-            t.SetPosition(p + c.CalculateMovementDelta(kDt));
+            const uint64_t before = gAllocations.load();
+            const glm::vec3 delta = c.CalculateMovementDelta(kDt);
+            simAllocs += gAllocations.load() - before;
+            t.SetPosition(p + delta);
             pos[i] = t.position();
         }
+        const uint64_t before = gAllocations.load();
         RVOSimulator::Of(scene).Step(kDt);
+        simAllocs += gAllocations.load() - before;
     }
 };
 
@@ -317,7 +325,9 @@ void BM_Shop50_Ours(benchmark::State& state) {
     Ours ours(shop.engine.scene(), t, true);
     for (int i = 0; i < 120; ++i)  // into a steady walk: walls gathered, buffers grown
         ours.Frame();
+    ours.simAllocs = 0;
     TimeFrames(state, ours, gOursFrameNs);
+    state.counters["sim allocs"] = static_cast<double>(ours.simAllocs);
 }
 BENCHMARK(BM_Shop50_Ours)->Unit(benchmark::kMicrosecond);
 

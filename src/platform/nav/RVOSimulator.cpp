@@ -237,6 +237,7 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
     const size_t found = limit ? FindNeighbours(i, std::min(c.neighbourDist, cellSize_), limit) : 0;
     const float prefLen = glm::length(preferred);
     bool inFront = false, oncoming = false;
+    float yield = 0.0f;  // the share of the avoidance this agent takes on with the nearest one in front
     for (size_t k = 0; k < found; ++k) {
         const Snapshot& o = snap_[neighbours_[k].index];
         const glm::vec2 rel = o.position - s.position;
@@ -251,6 +252,7 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
             const bool soon =
                 dist < s.radius + o.radius + c.agentTimeHorizon * (prefLen + glm::length(otherVel));
             if (ahead && closing && soon) {
+                if (!inFront) yield = share;
                 inFront = true;
                 oncoming = oncoming || glm::dot(otherVel, preferred) < 0.0f;
             }
@@ -260,7 +262,8 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
     c.stall_ = std::clamp(c.stall_ + (held ? dt : -dt), 0.0f, 1.0f);
     if (inFront) {
         const glm::vec2 right{preferred.y, -preferred.x};
-        const float bias = kSideBias + (kStallBias - kSideBias) * c.stall_;
+        // Whoever gives way more turns more.
+        const float bias = (kSideBias + (kStallBias - kSideBias) * c.stall_) * 2.0f * yield;
         preferred = glm::normalize(preferred + right * bias) * prefLen;
     }
     orca::Solve(planes_.data(), count, hard, maxSpeed, preferred, scratch_.data(), s.next);

@@ -113,6 +113,37 @@ TEST(RVOScenarioTest, WalksRoundStandingAndLockedAgents) {
     }
 }
 
+// Two agents head on: the one of lower priority steps further out of the way; alike, they share it.
+TEST(RVOScenarioTest, LowerPriorityGivesWayMore) {
+    struct Case {
+        const char* what;
+        float first, second;       // priorities
+        float minRatio, maxRatio;  // the first's sideways step over the second's
+    } cases[] = {
+        {"alike", 0.5f, 0.5f, 0.9f, 1.1f},
+        {"the first lower", 0.1f, 0.9f, 1.4f, 100.0f},
+        {"the first higher", 0.9f, 0.1f, 0.0f, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld world;
+        Scene scene;
+        Scenario s(scene);
+        s.Add({-5, 0, 0}, {5, 0, 0}).priority = c.first;
+        s.Add({5, 0, 0}, {-5, 0, 0}).priority = c.second;
+        const ScenarioFigures f = s.Run(12.0f);
+        ExpectGoals(f, 2);
+        float side[2] = {0, 0};
+        for (size_t i = 0; i < f.trace.size(); ++i)
+            side[i % 2] = std::max(side[i % 2], std::abs(f.trace[i].z));
+        std::printf("[figure] priorities %.1f and %.1f: sideways steps %.2f m and %.2f m\n", c.first,
+                    c.second, side[0], side[1]);
+        ASSERT_GT(side[1], 0.05f);
+        EXPECT_GE(side[0] / side[1], c.minRatio);
+        EXPECT_LE(side[0] / side[1], c.maxRatio);
+    }
+}
+
 TEST(RVOScenarioTest, SameStartsGiveTheSameWalk) {
     auto once = [] {
         test::TestWorld world;
