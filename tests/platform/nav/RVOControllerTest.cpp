@@ -243,8 +243,9 @@ TEST(RVOSimulatorTest, EnabledControllersTakePartInCreationOrder) {
     EXPECT_EQ(sim.agent(0), &a);
 }
 
-// The stage runs after the navmesh's, whichever is asked for first.
-TEST(RVOSimulatorTest, RunsAfterTheNavmeshStage) {
+// The stage runs after the navmesh's, so walls come from a mesh rebuilt in the same frame; and they are
+// gathered again when the agent has moved far enough.
+TEST(RVOSimulatorTest, WallsFollowTheMeshAndTheAgent) {
     test::TestWorld world;
     Scene scene;
     Scenario s(scene);
@@ -262,6 +263,16 @@ TEST(RVOSimulatorTest, RunsAfterTheNavmeshStage) {
     EXPECT_EQ(NavMesh::Of(scene).revision(), before + 1);
     EXPECT_EQ(a.wallRevision_, before + 1);
     EXPECT_EQ(sim.agentCount(), 1u);
+
+    // Walls are gathered again only once the agent is a quarter of their range from where they were.
+    const glm::vec2 gathered = a.wallCentre_;
+    const float quarter = 0.25f * a.wallRange_;
+    a.transform().SetPosition({8.5f - 0.8f * quarter, 0, 0});
+    scene.RunFrame(Scenario::kDt);
+    EXPECT_EQ(a.wallCentre_, gathered);
+    a.transform().SetPosition({8.5f - 1.2f * quarter, 0, 0});
+    scene.RunFrame(Scenario::kDt);
+    EXPECT_EQ(a.wallCentre_, glm::vec2(8.5f - 1.2f * quarter, 0));
 }
 
 }  // namespace
