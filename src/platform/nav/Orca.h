@@ -52,8 +52,8 @@ size_t WallHalfPlanes(const Wall* walls, size_t count, glm::vec2 position, glm::
 
 // The velocity nearest to preferred with length at most maxSpeed that meets every half-plane. The first
 // hardCount half-planes (walls) are always met; when the others cannot all be met with them, the result
-// breaks the others as little as possible (the least largest violation). Returns true when every
-// half-plane is met.
+// breaks the others as little as possible (the least largest violation). scratch has room for count
+// half-planes. Returns true when every half-plane is met.
 bool Solve(const HalfPlane* planes, size_t count, size_t hardCount, float maxSpeed, glm::vec2 preferred,
            HalfPlane* scratch, glm::vec2& result);
 

@@ -4,8 +4,11 @@
 // it takes a snapshot of every position and last velocity, then it solves each agent against that
 // snapshot, so the result does not depend on who is solved first. Each agent keeps clear of its nearest
 // neighbours (found through a uniform grid) and of the navmesh's walls near it, which it caches and
-// refreshes after moving a quarter of their range or when the mesh changes. A steady frame allocates
-// nothing: buffers grow when an agent joins.
+// refreshes after moving a quarter of their range or when the mesh changes. Two agents share the
+// avoiding between them by priority (lower gives way more), and one standing at its target gives way to
+// one walking past; locked agents stand still and the others go round them. Agents meeting head on, or
+// held up by agents coming the other way, lean to their right, so symmetric encounters resolve. A steady
+// frame allocates nothing: buffers grow when an agent joins.
 //
 // The simulation calls no game code.
 #include <cstdint>
