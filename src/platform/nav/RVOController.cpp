@@ -1,10 +1,10 @@
 #include "platform/nav/RVOController.h"
 
+#include "platform/nav/RVOSimulator.h"
 #include "platform/scene/Scene.h"
 
 namespace cattery {
 
-// Placeholder until the avoidance simulation lands: walks straight at the wanted speed.
 void RVOController::SetTarget(const glm::vec3& target, float speed, float maxSpeed) {
     target_ = target;
     speed_ = speed;
@@ -12,23 +12,32 @@ void RVOController::SetTarget(const glm::vec3& target, float speed, float maxSpe
 }
 
 glm::vec3 RVOController::CalculateMovementDelta(float deltaTime) {
-    glm::vec3 d = target_ - transform().position();
-    d.y = 0.0f;
-    const float len = glm::length(d);
-    if (len < 1e-6f || deltaTime <= 0.0f) return glm::vec3(0.0f);
-    const float step = glm::min(glm::min(speed_, maxSpeed_) * deltaTime, len);
-    velocity_ = glm::vec2(d.x, d.z) / len * (step / deltaTime);
-    return d / len * step;
+    if (slot_ < 0 || locked || deltaTime <= 0.0f) return glm::vec3(0.0f);
+    RVOSimulator* sim = RVOSimulator::Find(scene());
+    return sim ? sim->Move(*this, deltaTime) : glm::vec3(0.0f);
 }
 
 glm::vec3 RVOController::velocity() const {
     return {velocity_.x, 0.0f, velocity_.y};
 }
 
-void RVOController::Awake() {}
-void RVOController::OnEnable() {}
-void RVOController::OnDisable() {}
-void RVOController::OnDestroy() {}
+void RVOController::Awake() {
+    order_ = RVOSimulator::Of(scene()).NextOrder();
+}
+
+void RVOController::OnEnable() {
+    RVOSimulator::Of(scene()).Join(*this);
+}
+
+void RVOController::OnDisable() {
+    if (slot_ < 0) return;
+    if (RVOSimulator* sim = RVOSimulator::Find(scene())) sim->Leave(*this);
+    slot_ = -1;
+}
+
+void RVOController::OnDestroy() {
+    OnDisable();
+}
 
 void RVOController::Describe(TypeInfo<RVOController>& t) {
     t.Field("radius", &RVOController::radius)

@@ -8,7 +8,9 @@
 // Deterministic: the same positions, targets and order of creation give the same velocities.
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <vector>
 
+#include "platform/nav/Orca.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/TypeInfo.h"
 
@@ -55,6 +57,17 @@ public:
     float maxSpeed_ = 0.0f;
     glm::vec2 velocity_{0.0f};  // chosen by the last simulation step
     int32_t slot_ = -1;         // index in the simulation, -1 when not in it
+    uint32_t order_ = 0;        // creation order in the scene's simulation
+    float stall_ = 0.0f;        // 0 .. 1: how long it has been held up by agents in front, in seconds
+    // Nearby navmesh walls, gathered round wallCentre_ within wallRange_ from the mesh of revision
+    // wallRevision_.
+    std::vector<orca::Wall> walls_;
+    glm::vec2 wallCentre_{0.0f};
+    float wallRange_ = 0.0f;
+    uint32_t wallRevision_ = UINT32_MAX;
+    // The navmesh polygon the agent stands on, of mesh revision polyRevision_ (0: not known).
+    uint32_t polyRef_ = 0;
+    uint32_t polyRevision_ = UINT32_MAX;
 };
 
 }  // namespace cattery
