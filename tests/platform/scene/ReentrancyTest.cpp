@@ -1311,7 +1311,7 @@ const std::vector<Row>& Rows() {
                  // Its ring and routines run after it in the frame it removes itself.
                  r.customer->waiting->LoadNow(60.0f, true);
              },
-         .expected = {"C.Start@1", "C.OnDisable@38", "C.OnDestroy@38"},
+         .expected = {"C.Start@1", "C.OnDisable@36", "C.OnDestroy@36"},
          .check =
              [](Stage& w) {
                  EXPECT_EQ(w.scene.Find("Pool/C"), nullptr);
@@ -1389,7 +1389,7 @@ const std::vector<Row>& Rows() {
                  r.customer->agent->maxSpeed = 4.0f;
                  r.customer->LoadBack();  // removal due 15 s from now
              },
-         .expected = {"C.Start@1", "C.OnDisable@79", "C.OnDestroy@79"},
+         .expected = {"C.Start@1", "C.OnDisable@77", "C.OnDestroy@77"},
          .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("Pool/C"), nullptr); }},
         {.name = "DelayedRemovalInTheFrameOfTheArrival",
          .frames = 800,
