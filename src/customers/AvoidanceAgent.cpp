@@ -75,6 +75,16 @@ void AvoidanceAgent::RecalculatePath() {
 }
 
 void AvoidanceAgent::OnPathComplete(const NavPath& p) {
+    // A failed search has no length either; it must not count as "already there", which would stop the
+    // searches for good: it leaves the agent standing and the next automatic search tries again.
+    if (p.error) {
+        canSearchAgain = true;
+        path = p;
+        havePath = true;
+        wp = 0;
+        vectorPath.clear();
+        return;
+    }
     if (p.length < kShortestPath) {
         canSearchAgain = false;
         return;
@@ -82,11 +92,6 @@ void AvoidanceAgent::OnPathComplete(const NavPath& p) {
     canSearchAgain = true;
     path = p;
     havePath = true;
-    if (p.error) {
-        wp = 0;
-        vectorPath.clear();
-        return;
-    }
 
     const glm::vec3 p2 = transform().position();
     const glm::vec3 p1(p.startPoint.x, p2.y, p.startPoint.z);
@@ -185,7 +190,7 @@ void AvoidanceAgent::CountStuck(const glm::vec3& pos) {
     keeptime += Time::deltaTime();
     if (keeptime <= kStuckCheck) return;
     keeptime = 0.0f;
-    if (glm::distance(pos, lastcheckpos) < kStuckRadius)
+    if (Flat(pos, lastcheckpos) < kStuckRadius)
         curstopSpeed += kStuckRaise;
     else
         lastcheckpos = pos;

@@ -1,5 +1,8 @@
 #include "customers/CustumerAI.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <string>
 
 #include "core/GameManager.h"
@@ -95,9 +98,9 @@ void CustumerAI::CheckItTagert() {
     }
     const glm::vec3 v = beds->SerachValueAbleTarget(false, false, this);
     target = v;
-    // Only a shop without a single customer spot answers nothing here; the customer then stays put and
-    // keeps looking as one that was never sent anywhere.
-    if (v == glm::vec3(0.0f) && !haverealtarget) return;
+    // Only a shop without a single customer spot answers nothing here (the search then names no bed);
+    // the customer stays put and keeps looking as one that was never sent anywhere.
+    if (!bed) return;
     if (v != glm::vec3(0.0f) && haverealtarget) havepet = true;
     havetarget = true;
     SetTarget(target, glm::vec3(0.0f));
@@ -167,7 +170,10 @@ Routine CustumerAI::FinishAllAnim() {
     SceneObject* pet = bed ? bed->PickOneBabyToSale() : nullptr;
     if (pet) {
         owed_ = true;
-        if (GameManager* gm = Director()) FloorCash::Owe(gm->付款数量);
+        if (GameManager* gm = Director()) {
+            owedLeft_ = std::max(gm->付款数量, 0);
+            FloorCash::Owe(owedLeft_);
+        }
         ThrowAnim(*pet, handpos ? handpos->transform().position() : transform().position(), kToHand);
         scene().Destroy(pet, kToHand);
     }
@@ -186,8 +192,9 @@ Routine CustumerAI::FinishAllAnim() {
     }
     co_await Wait(kBoxGrow);
 
+    // The sale's payment is counted once, when the pet came off: the spill pays exactly what is owed.
     GameManager* gm = Director();
-    StartRoutine(SpawnCashAroundHead(gm ? gm->付款数量 : 0));
+    StartRoutine(SpawnCashAroundHead(owed_ ? owedLeft_ : (gm ? gm->付款数量 : 0)));
     co_await Wait(kBeforeLeaving);
 
     gm = Director();
@@ -216,8 +223,10 @@ Routine CustumerAI::SpawnCashAroundHead(int32_t count) {
             rig->AddForce(r * (glm::vec3(0, 1, 0) + f * glm::vec3(0, 0, 1) + s * glm::vec3(1, 0, 0)),
                           ForceMode::Impulse);
         }
-        if (owed_)
+        if (owed_ && owedLeft_ > 0) {
             if (Money* money = cash->GetComponent<Money>()) FloorCash::Mark(*money);
+            --owedLeft_;
+        }
         co_await Wait(kBetweenPickups);
     }
 }
@@ -236,6 +245,20 @@ void CustumerAI::OnDestroy() {
     // The ring lives under the interface layer, not under the customer: it goes by hand. The box is in
     // the hand and goes with the customer unless something moved it elsewhere.
     if (infoUI) scene().Destroy(infoUI.get());
+    // Removed before its spill was over (at the exit, or by its deadline): the rest of what it owes
+    // drops where it stands rather than waiting for the next start.
+    if (owedLeft_ > 0 && cashPrefab) {
+        const glm::vec3 at = transform().position();
+        for (int32_t i = 0; i < owedLeft_; ++i) {
+            SceneObject* cash = scene().Instantiate(*cashPrefab);
+            const float a = 2.39996f * static_cast<float>(i);  // a small spiral, no two on one spot
+            const float r = 0.35f + 0.12f * static_cast<float>(i);
+            cash->transform().SetPosition(at + glm::vec3(r * std::cos(a), 0.3f, r * std::sin(a)));
+            cash->transform().SetLocalScale(glm::vec3(kCashScale));
+            if (Money* money = cash->GetComponent<Money>()) FloorCash::Mark(*money);
+        }
+        owedLeft_ = 0;
+    }
     if (box_ && !box_->transform().IsChildOf(transform())) scene().Destroy(box_.get());
 }
 

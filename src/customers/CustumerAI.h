@@ -71,6 +71,7 @@ private:
 
     Ref<SceneObject> box_;  // the gift box in the hand, once shown
     bool owed_ = false;     // the sale's pickups are owed to the player (a pet really came off the bed)
+    int32_t owedLeft_ = 0;  // owed pickups not yet spilt
 };
 
 }  // namespace cattery

@@ -75,6 +75,22 @@ TEST_F(AgentTest, AShortPathIsIgnoredAndStopsSearchingUntilTheNextTarget) {
     EXPECT_GT(agent->transform().position().x, Start().x);
 }
 
+// A search that fails (the target is nowhere near the mesh) leaves the agent standing, and the
+// automatic searches go on: unlike a short path, a failure is not "already there".
+TEST_F(AgentTest, AFailedSearchLeavesItStandingAndSearchesAgain) {
+    agent->SetTarget(Start() + glm::vec3(0, 0, 400), glm::vec3(0.0f));
+    const float first = agent->nextRepath;
+    Run(0.1f);
+    ASSERT_TRUE(agent->havePath);
+    EXPECT_TRUE(agent->path.error);
+    EXPECT_TRUE(agent->vectorPath.empty());
+    EXPECT_TRUE(agent->canSearchAgain);
+    Run(2.0f);
+    EXPECT_GT(agent->nextRepath, first) << "searched again";
+    EXPECT_FALSE(agent->move);
+    EXPECT_LT(glm::distance(agent->transform().position(), Start()), 1e-4f);
+}
+
 TEST_F(AgentTest, TwoStuckChecksRaiseTheThresholdToOneAndANewTargetResetsIt) {
     agent->maxSpeed = 2.0f;
     const glm::vec3 goal = Start() + glm::vec3(6, 0, 0);

@@ -382,9 +382,8 @@ TEST_F(SpawnerTest, AMissingTemplateIsLoggedAndMakesNoCustomer) {
 namespace cattery {
 namespace {
 
-// The floor cash bodies are not in this branch yet (their calls are no-ops here): enable after merging
-// them. A sale owes its pickups from the moment the pet comes off the bed; a sale without a pet owes none.
-TEST_F(CustomerSaleTest, DISABLED_ASaleOwesItsPickupsOnlyWhenAPetCameOff) {
+// A sale owes its pickups from the moment the pet comes off the bed; a sale without a pet owes none.
+TEST_F(CustomerSaleTest, ASaleOwesItsPickupsOnlyWhenAPetCameOff) {
     shop.game->付款数量 = 5;
     bed = shop.AddBed({0, 0, 2}, 1);
     CustumerAI* c = shop.Spawn();
@@ -398,6 +397,30 @@ TEST_F(CustomerSaleTest, DISABLED_ASaleOwesItsPickupsOnlyWhenAPetCameOff) {
     d->waiting->LoadNow(0.0f, true);
     RunUntil([] { return false; }, 1.0f);
     EXPECT_EQ(FloorCash::Count(), before + 5);
+}
+
+// A customer removed after taking its pet but before its spill is over (here in the frame the pet
+// leaves the bed) drops what it still owes where it stood: the payment is on the floor now, not only at
+// the next start.
+TEST_F(CustomerSaleTest, ACustomerRemovedMidSaleDropsWhatItStillOwes) {
+    shop.game->付款数量 = 5;
+    bed = shop.AddBed({0, 0, 2}, 1);
+    CustumerAI* c = shop.Spawn();
+    const int32_t before = FloorCash::Count();
+    ASSERT_TRUE(RunUntil([&] { return c->state == CustumerAI::State::goout; }, 20.0f));
+    const glm::vec3 at = c->transform().position();
+    scene->Destroy(&c->sceneObject());
+    Step();
+    int lying = 0;
+    for (SceneObject* r : scene->roots()) {
+        Money* m = r->GetComponent<Money>();
+        if (!m || r->destroying()) continue;
+        ++lying;
+        EXPECT_LT(glm::distance(m->transform().position(), at), 1.5f) << "where the customer stood";
+        EXPECT_FALSE(m->canadd);
+    }
+    EXPECT_EQ(lying, 5);
+    EXPECT_EQ(FloorCash::Count(), before + 5) << "owed once, dropped once";
 }
 
 }  // namespace

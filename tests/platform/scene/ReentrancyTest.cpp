@@ -1324,7 +1324,8 @@ const std::vector<Row>& Rows() {
                  ShopRow r = CustomerAt(w, true);
                  r.customer->LoadBack();
                  w.Make("A");
-                 // Removed while the pet is on its way to the hand: no box, no cash, no walk to the exit.
+                 // Removed while the pet is on its way to the hand: no box, no walk to the exit; the pet
+                 // is sold, so the payment it owes drops where it stood (one pickup a 付款数量).
                  w.hooks["A"].update = [&w](Probe&) {
                      if (Time::frameCount() == 10) w.scene.Destroy(w.scene.Find("Pool/C"));
                  };
@@ -1333,8 +1334,10 @@ const std::vector<Row>& Rows() {
          .check =
              [](Stage& w) {
                  EXPECT_EQ(w.scene.Find("Pool/C"), nullptr);
+                 int cash = 0;
                  for (SceneObject* o : w.scene.roots())
-                     EXPECT_NE(o->name, "cash");
+                     cash += o->name == "cash" ? 1 : 0;
+                 EXPECT_EQ(cash, GameManager::instance->付款数量);
                  EXPECT_EQ(w.scene.Find("Bed")->GetComponent<Bed>()->curPetCounts, 0);
              }},
         {.name = "SaleSequenceGoesOnWhenItsBedGoesMidway",
