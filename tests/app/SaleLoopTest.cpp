@@ -258,11 +258,15 @@ TEST(SaleLoop, CustomersBuyAndEverySalePaysFiftyAcrossAKill) {
     EXPECT_EQ(peek["beds"][0]["curPetCounts"], stocked - soldBefore);
 
     // Collect it all, in the same start; customers go on buying meanwhile, and what they spill is owed.
+    // The player stood aside by the far wall: the walk back to the bed gets its own few seconds.
     const std::string collect = Write(
         dir / "collect.jsonl",
-        WalkOver(peek["cash"], 0.2, 2.5, fmt::format(R"({{"money_at_least": {}}})", money + 10 * owed)));
+        fmt::format(R"({{"at": 0.2, "walk_to": [{}, {}]}})"
+                    "\n",
+                    peek["cash"][0][0].get<double>(), peek["cash"][0][2].get<double>()) +
+            WalkOver(peek["cash"], 4.0, 2.5, fmt::format(R"({{"money_at_least": {}}})", money + 10 * owed)));
     const auto r = testing::Cattery(fmt::format("sim --save {} --seed 9 --minutes {} --script {}",
-                                                save.string(), (0.2 + 2.5 * owed + 2.0) / 60.0, collect));
+                                                save.string(), (4.0 + 2.5 * owed + 2.0) / 60.0, collect));
     EXPECT_EQ(r.status, 0) << r.out;
     const auto s = PrefsStore::OpenReadOnly(save);
     EXPECT_EQ(Money(*s) + 10 * s->GetInt("floorcash"), kAfterBuilding + kPerSale * sold(*s))
