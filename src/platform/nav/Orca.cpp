@@ -134,33 +134,46 @@ bool SegmentHalfPlane(glm::vec2 a, glm::vec2 b, glm::vec2 inward, float radius, 
 }
 
 void LinkCorners(Wall* walls, size_t count) {
-    auto link = [&](size_t i, glm::vec2 end) -> int16_t {
+    constexpr float kJoinSq = kJoinDistance * kJoinDistance;
+    auto same = [](glm::vec2 p, glm::vec2 q) { return glm::dot(p - q, p - q) <= kJoinSq; };
+    // The jutting corner at `end` of wall i, and else in join the first wall carrying the edge on.
+    auto link = [&](size_t i, glm::vec2 end, int16_t& join) -> int16_t {
+        join = -1;
         for (size_t j = 0; j < count; ++j) {
             if (j == i) continue;
             glm::vec2 far;
-            if (walls[j].a == end)
+            if (same(walls[j].a, end))
                 far = walls[j].b;
-            else if (walls[j].b == end)
+            else if (same(walls[j].b, end))
                 far = walls[j].a;
             else
                 continue;
-            if (glm::dot(walls[i].inward, far - end) < 0.0f) return static_cast<int16_t>(j);
+            if (glm::dot(walls[i].inward, far - end) < 0.0f) {
+                join = -1;
+                return static_cast<int16_t>(j);
+            }
+            if (join < 0) join = static_cast<int16_t>(j);
         }
         return -1;
     };
     for (size_t i = 0; i < count; ++i) {
-        walls[i].cornerA = link(i, walls[i].a);
-        walls[i].cornerB = link(i, walls[i].b);
+        walls[i].cornerA = link(i, walls[i].a, walls[i].joinA);
+        walls[i].cornerB = link(i, walls[i].b, walls[i].joinB);
     }
 }
 
 namespace {
 
-// Where along wall w (0 at a, 1 at b) its nearest point to p lies.
-float Nearest(const Wall& w, glm::vec2 p) {
+// Where along wall w's line (0 at a, 1 at b) p's foot lies.
+float Along(const Wall& w, glm::vec2 p) {
     const glm::vec2 ab = w.b - w.a;
     const float lenSq = glm::dot(ab, ab);
-    return lenSq > 0.0f ? std::clamp(glm::dot(p - w.a, ab) / lenSq, 0.0f, 1.0f) : 0.0f;
+    return lenSq > 0.0f ? glm::dot(p - w.a, ab) / lenSq : 0.0f;
+}
+
+// Where along wall w its nearest point to p lies.
+float Nearest(const Wall& w, glm::vec2 p) {
+    return std::clamp(Along(w, p), 0.0f, 1.0f);
 }
 
 }  // namespace
@@ -170,7 +183,31 @@ size_t WallHalfPlanes(const Wall* walls, size_t count, glm::vec2 position, glm::
     size_t n = 0;
     for (size_t i = 0; i < count && n < maxOut; ++i) {
         const Wall& w = walls[i];
-        const float t = Nearest(w, position);
+        const float along = Along(w, position);
+        if (const int16_t join = along < 0.0f ? w.joinA : along > 1.0f ? w.joinB : -1; join >= 0) {
+            // Past an end where the edge carries on in wall o. In front of o, where along it from this
+            // end is the agent? (Behind o, it is on the far side of what the two walls bound: the end
+            // is a post, as any.)
+            const glm::vec2 end = along < 0.0f ? w.a : w.b;
+            const Wall& o = walls[join];
+            const glm::vec2 far = glm::dot(o.a - end, o.a - end) < glm::dot(o.b - end, o.b - end) ? o.b : o.a;
+            const glm::vec2 run = far - end;
+            const float s = glm::dot(position - end, run) / std::max(glm::dot(run, run), kEpsilon);
+            const bool inFront = glm::dot(position - end, o.inward) >= -1e-3f;
+            if (inFront && s > 1.0f) continue;  // past o too: o's far end is nearer
+            if (inFront && s >= 0.0f) {
+                // Beside o: this wall's line, not its end.
+                if (glm::length(end - position) > maxDistance) continue;
+                const float side = glm::dot(position - w.a, w.inward);
+                if (side < -1e-3f) continue;  // behind the line, as SegmentHalfPlane
+                const float gap = std::max(side - radius, 0.0f);
+                out[n++] = {-w.inward * (gap / timeHorizon), w.inward};
+                continue;
+            }
+            // Before o's start as well (only by rounding, next to the join), or behind o: the end as a
+            // post, below.
+        }
+        const float t = std::clamp(along, 0.0f, 1.0f);
         const int16_t partner = t <= 0.0f ? w.cornerA : t >= 1.0f ? w.cornerB : -1;
         if (partner < 0) {
             if (SegmentHalfPlane(w.a - position, w.b - position, w.inward, radius, timeHorizon, maxDistance,
@@ -183,7 +220,7 @@ size_t WallHalfPlanes(const Wall* walls, size_t count, glm::vec2 position, glm::
         const Wall& o = walls[partner];
         const glm::vec2 corner = t <= 0.0f ? w.a : w.b;
         const float to = Nearest(o, position);
-        if (glm::length(o.a + to * (o.b - o.a) - corner) > 1e-5f) continue;
+        if (glm::length(o.a + to * (o.b - o.a) - corner) > kJoinDistance) continue;
         if (glm::length(corner - position) > maxDistance) continue;
         const float side = glm::dot(position - w.a, w.inward);
         const float otherSide = glm::dot(position - o.a, o.inward);

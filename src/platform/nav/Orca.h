@@ -10,15 +10,24 @@
 namespace cattery::orca {
 
 // A wall segment of the walkable area's edge: its ends, its unit normal towards the walkable side, and
-// for each end the wall that meets it at a corner jutting into the walkable area (-1 when none).
+// for each end the wall that meets it at a corner jutting into the walkable area (corner, -1 when none),
+// or else the wall the edge carries on in from there without jutting (join, -1 when none): straight on,
+// as where the mesh cut one straight edge in pieces at its tile borders, or bending towards the walkable
+// side.
 struct Wall {
     glm::vec2 a{0.0f}, b{0.0f};
     glm::vec2 inward{0.0f, 1.0f};
     int16_t cornerA = -1, cornerB = -1;
+    int16_t joinA = -1, joinB = -1;
 };
 
-// Finds, for each wall's ends, the other wall meeting it there at a corner that juts into the walkable
-// area (both ends equal, the other wall heading to the unwalkable side of this one).
+// Ends closer than this (metres) are the same point of the edge: neighbouring tiles each keep their own
+// copy of the vertices on their border.
+inline constexpr float kJoinDistance = 1e-3f;
+
+// Finds, for each wall's ends, the other wall meeting it there (ends within kJoinDistance) at a corner
+// that juts into the walkable area (the other wall heading to the unwalkable side of this one), or else
+// one that carries the edge on.
 void LinkCorners(Wall* walls, size_t count);
 
 // The velocities v with dot(v - point, normal) >= 0; normal has unit length.
@@ -43,10 +52,17 @@ bool SegmentHalfPlane(glm::vec2 a, glm::vec2 b, glm::vec2 inward, float radius, 
                       float maxDistance, HalfPlane& out);
 
 // The half-planes of the walls (positions in the world) for an agent at position. Walls meet the same as
-// SegmentHalfPlane, except at a jutting corner nearest to the agent: there the two walls' nearest points
-// are the corner itself, and either wall's line alone keeps the agent out, so only the line the preferred
-// velocity breaks less is kept; the agent slides round the corner instead of stopping at it. Returns the
-// number written to out, at most maxOut.
+// SegmentHalfPlane, except where a wall's nearest point to the agent is an end it shares with another:
+// - at a jutting corner the two walls' nearest points are the corner itself, and either wall's line alone
+//   keeps the agent out, so only the line the preferred velocity breaks less is kept; the agent slides
+//   round the corner instead of stopping at it;
+// - past an end where the edge carries on in another wall, with the agent in front of that wall, there is
+//   no corner to walk round: beside that wall, the walkable area near the join lies on the inward side
+//   of both walls' lines, so this wall's line holds instead of its end (the same line, where the edge
+//   runs straight on); past that wall's far end as well, this end is further than that one and gives
+//   nothing. As a post it would slow an agent sliding along a straight edge to a crawl at every piece's
+//   end. Behind that wall the agent is across what the two bound, and the end is a post as any.
+// Returns the number written to out, at most maxOut.
 size_t WallHalfPlanes(const Wall* walls, size_t count, glm::vec2 position, glm::vec2 preferred, float radius,
                       float timeHorizon, float maxDistance, HalfPlane* out, size_t maxOut);
 

@@ -243,8 +243,8 @@ TEST(RVOSimulatorTest, EnabledControllersTakePartInCreationOrder) {
     EXPECT_EQ(sim.agent(0), &a);
 }
 
-// The stage runs after the navmesh's, so walls come from a mesh rebuilt in the same frame; and they are
-// gathered again when the agent has moved far enough.
+// The stage runs after the navmesh's, so walls come from a mesh rebuilt in the same frame, whole or a few
+// tiles at a time; and they are gathered again when the agent has moved far enough.
 TEST(RVOSimulatorTest, WallsFollowTheMeshAndTheAgent) {
     test::TestWorld world;
     Scene scene;
@@ -252,17 +252,33 @@ TEST(RVOSimulatorTest, WallsFollowTheMeshAndTheAgent) {
     s.Box("Floor", {0, -0.1f, 0}, {20, 0.2f, 20});
     RVOController& a = s.Add({8.5f, 0, 0}, {5, 0, 0});  // 1.15 m from the floor's edge
     RVOSimulator& sim = RVOSimulator::Of(scene);
-    ASSERT_NE(NavMesh::Find(scene), nullptr);
+    NavMesh& nav = NavMesh::Of(scene);
     // A rebuild marked now happens at the navmesh stage; the walls the simulation gathers in the same
     // frame already come from the new mesh.
     scene.RunFrame(Scenario::kDt);
     ASSERT_FALSE(a.walls_.empty()) << "the floor's edge is within range";
-    const uint32_t before = NavMesh::Of(scene).revision();
-    NavMesh::Of(scene).MarkDirty();
+    const uint32_t before = nav.revision();
+    nav.MarkDirty();
     scene.RunFrame(Scenario::kDt);
-    EXPECT_EQ(NavMesh::Of(scene).revision(), before + 1);
-    EXPECT_EQ(a.wallRevision_, before + 1);
+    EXPECT_GT(nav.revision(), before) << "the whole rebuild changed the mesh";
+    EXPECT_EQ(a.wallRevision_, nav.revision()) << "walls from the mesh as the frame left it";
+    EXPECT_FALSE(a.walls_.empty());
     EXPECT_EQ(sim.agentCount(), 1u);
+
+    // Tiles rebuilt over several frames: after each, the walls are those of the mesh as it then is.
+    nav.MarkArea({-10, -0.2f, -10}, {10, 0, 10});
+    ASSERT_GT(nav.pendingTiles(), static_cast<size_t>(nav.settings.tilesPerFrame)) << "takes frames";
+    int frames = 0;
+    while (nav.pendingTiles() > 0 && frames < 100) {
+        const uint32_t old = nav.revision();
+        scene.RunFrame(Scenario::kDt);
+        ++frames;
+        EXPECT_GT(nav.revision(), old);
+        EXPECT_EQ(a.wallRevision_, nav.revision());
+    }
+    EXPECT_EQ(nav.pendingTiles(), 0u);
+    EXPECT_GT(frames, 1);
+    EXPECT_FALSE(a.walls_.empty());
 
     // Walls are gathered again only once the agent is a quarter of their range from where they were.
     const glm::vec2 gathered = a.wallCentre_;

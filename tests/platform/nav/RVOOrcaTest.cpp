@@ -157,10 +157,101 @@ TEST(RVOOrcaTest, OnlyCornersJuttingIntoTheWalkableAreaAreLinked) {
     for (const Wall& w : Square(true)) {
         EXPECT_GE(w.cornerA, 0);
         EXPECT_GE(w.cornerB, 0);
+        EXPECT_EQ(w.joinA, -1);
+        EXPECT_EQ(w.joinB, -1);
     }
-    for (const Wall& w : Square(false)) {
-        EXPECT_EQ(w.cornerA, -1);
-        EXPECT_EQ(w.cornerB, -1);
+    // The room's corners bend towards the walkable side: the edge carries on in the next wall.
+    const std::vector<Wall> room = Square(false);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(room[i].cornerA, -1);
+        EXPECT_EQ(room[i].cornerB, -1);
+        EXPECT_EQ(room[i].joinA, (i + 3) % 4);
+        EXPECT_EQ(room[i].joinB, (i + 1) % 4);
+    }
+}
+
+// One straight edge along y = 0 (walkable above) in the pieces neighbouring tiles leave: the join at x = 0
+// is exact, the one at x = 2 a tenth of a millimetre apart (each tile keeps its own copy of the vertex).
+// The edge's free ends are joined to nothing.
+std::vector<Wall> PiecesOfAStraightEdge() {
+    std::vector<Wall> w = {
+        {{-4, 0}, {0, 0}, {0, 1}},
+        {{0, 0}, {2, 0}, {0, 1}},
+        {{2.0001f, 0}, {4, 0}, {0, 1}},
+    };
+    LinkCorners(w.data(), w.size());
+    return w;
+}
+
+TEST(RVOOrcaTest, PiecesOfOneEdgeAreJoinedNotCornered) {
+    const std::vector<Wall> w = PiecesOfAStraightEdge();
+    const int16_t expected[][2] = {{-1, 1}, {0, 2}, {1, -1}};  // joinA, joinB
+    for (size_t i = 0; i < w.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w[i].cornerA, -1);
+        EXPECT_EQ(w[i].cornerB, -1);
+        EXPECT_EQ(w[i].joinA, expected[i][0]);
+        EXPECT_EQ(w[i].joinB, expected[i][1]);
+    }
+}
+
+// Whether the straight path from p to q crosses the wall a..b.
+bool Crosses(glm::vec2 p, glm::vec2 q, const Wall& w) {
+    auto det = [](glm::vec2 u, glm::vec2 v) { return u.x * v.y - u.y * v.x; };
+    const glm::vec2 d = q - p, e = w.b - w.a;
+    const float den = det(d, e);
+    if (std::abs(den) < 1e-9f) return false;
+    const float s = det(w.a - p, e) / den, t = det(w.a - p, d) / den;
+    return s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f;
+}
+
+// Sliding along an edge in pieces, or along one that bends towards the walkable side, goes at the speed
+// the wall leaves, not slowed at the joins; past the edge's end it turns round it freely; and nothing
+// walks through it, the join itself included.
+TEST(RVOOrcaTest, AgentsSlidePastJoinsAtFullSpeed) {
+    std::vector<Wall> bend = {
+        {{-4, 0}, {0, 0}, {0, 1}},
+        {{0, 0}, {4, 1}, glm::normalize(glm::vec2(-1, 4))},
+    };
+    LinkCorners(bend.data(), bend.size());
+    // A block's corner where its walls bend towards the walkable side below it, and its far face above.
+    std::vector<Wall> block = {
+        {{-0.5f, -1}, {0, 0}, glm::normalize(glm::vec2(1, -0.5f))},
+        {{0, 0}, {2, 0}, {0, -1}},
+        {{2, 1.85f}, {-2, 1.85f}, {0, 1}},
+    };
+    LinkCorners(block.data(), block.size());
+    const std::vector<Wall> pieces = PiecesOfAStraightEdge();
+    struct Case {
+        const char* what;
+        const std::vector<Wall>& walls;
+        glm::vec2 at, preferred;
+        glm::vec2 expected;  // within 0.1 m/s
+    } cases[] = {
+        {"along the pieces, before an exact join", pieces, {-0.3f, 0.06f}, {1.5f, 0}, {1.5f, 0}},
+        {"slanting into the pieces, before an exact join",
+         pieces,
+         {-0.3f, 0.06f},
+         {1.5f, -0.5f},
+         {1.5f, -0.01f}},
+        {"along the pieces, before a join of copies", pieces, {1.7f, 0.06f}, {1.5f, 0}, {1.5f, 0}},
+        {"straight at the join", pieces, {0.0f, 0.06f}, {0, -1.5f}, {0, -0.01f}},
+        {"straight at the join of copies", pieces, {2.00005f, 0.06f}, {0, -1.5f}, {0, -0.01f}},
+        {"past the edge's end, turning round it", pieces, {4.4f, 0.06f}, {0, -1.5f}, {0, -1.5f}},
+        {"along the first piece into the bend", bend, {-0.3f, 0.06f}, {1.5f, 0}, {1.45f, 0.3f}},
+        {"along a block's far face, past its bend", block, {1.5f, 1.9f}, {-1.5f, 0}, {-1.5f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HalfPlane planes[8], scratch[8];
+        const size_t n =
+            WallHalfPlanes(c.walls.data(), c.walls.size(), c.at, c.preferred, 0.05f, 1.0f, 3.0f, planes, 8);
+        glm::vec2 v;
+        ASSERT_TRUE(Solve(planes, n, n, 2.0f, c.preferred, scratch, v));
+        EXPECT_NEAR(v.x, c.expected.x, 0.1f);
+        EXPECT_NEAR(v.y, c.expected.y, 0.1f);
+        for (const Wall& w : c.walls)
+            EXPECT_FALSE(Crosses(c.at, c.at + v, w)) << "through the wall from " << w.a.x << ", " << w.a.y;
     }
 }
 
