@@ -1,6 +1,11 @@
 // Many customers in the real shop loop, headless: thirty sent to the eight spots of one bed, and a
-// customer whose spot is walled off. Nobody may stand stuck for long while it still has somewhere to go;
-// everyone arrives, on its own or by the stuck rule. The figures are printed for the record.
+// customer whose spot is walled off. Everyone arrives, on its own or by the stuck rule, and nobody stands
+// in anybody. The figures are printed for the record.
+//
+// How long "stuck" may last: a customer blocked short of its spot (someone stands on it) arrives when its
+// threshold, raised by 0.4 at each 1 s check that finds it within 0.3 of the last one, reaches its wanted
+// speed, which is its top speed while it is more than slowdownDistance away: up to (4.5 - 0.2) / 0.4 =
+// 11 checks for the fastest. Jostled by others it may need a few checks more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +22,8 @@ namespace cattery {
 namespace {
 
 constexpr float kDt = 0.02f;
+constexpr float kStuckRuleBound = 14.0f;  // seconds; see above
+constexpr float kRadius = 0.4f;           // the customers' avoidance radius
 
 // Per customer: the longest time it went with a path to follow yet less than 0.3 of progress, and when
 // it first arrived.
@@ -85,9 +92,21 @@ TEST_F(CrowdTest, ThirtyCustomersToTheEightSpotsOfOneBed) {
             Watch(tracks);
         }
     }
-    for (int f = 0; f < 1500; ++f) {
+    // The deepest two customers ever stand in one another, as a share of the radius.
+    float deepest = 0.0f;
+    auto overlap = [&] {
+        for (size_t i = 0; i < tracks.size(); ++i)
+            for (size_t j = i + 1; j < tracks.size(); ++j) {
+                const glm::vec3 a = tracks[i].c->transform().position(),
+                                b = tracks[j].c->transform().position();
+                deepest =
+                    std::max(deepest, (2 * kRadius - glm::length(glm::vec2(a.x - b.x, a.z - b.z))) / kRadius);
+            }
+    };
+    for (int f = 0; f < 6000; ++f) {
         scene->RunFrame(kDt);
         Watch(tracks);
+        overlap();
     }
     float worst = 0.0f, last = 0.0f;
     int arrived = 0;
@@ -106,15 +125,16 @@ TEST_F(CrowdTest, ThirtyCustomersToTheEightSpotsOfOneBed) {
             closest = std::min(closest, glm::length(glm::vec2(a.x - b.x, a.z - b.z)));
         }
     std::printf(
-        "figure: crowd of 30: arrived %d, last arrival %.2f s, longest stuck %.2f s, closest pair %.3f\n",
-        arrived, last, worst, closest);
+        "figure: crowd of 30: arrived %d, last arrival %.2f s, longest stuck %.2f s, closest pair %.3f, "
+        "deepest overlap %.0f%% of the radius\n",
+        arrived, last, worst, closest, 100.0f * deepest);
     EXPECT_EQ(arrived, 30);
-    EXPECT_LE(worst, 2.0f);
+    EXPECT_LE(worst, kStuckRuleBound);
+    EXPECT_LE(deepest, 0.2f);
 }
 
-// Needs the avoidance simulation: with the straight-walking stand-in, customers sent to one spot stand
-// in one another. Enable once the simulation is in.
-TEST_F(CrowdTest, DISABLED_CustomersAtTheSpotsDoNotOverlap) {
+// Customers sent to one spot stand beside one another at the end, not in one another.
+TEST_F(CrowdTest, CustomersAtTheSpotsDoNotOverlap) {
     Bed* bed = shop.AddBed({0, 0, 2}, 0);
     std::vector<CustumerAI*> cs;
     for (int i = 0; i < 30; ++i) {

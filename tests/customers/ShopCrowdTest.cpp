@@ -99,7 +99,9 @@ TEST(ShopCrowd, ThirtyCustomersReachTheFirstBedsSpots) {
     std::printf("figure: shop crowd of 30 to bed1: arrived %d, last arrival %.2f s, longest stuck %.2f s\n",
                 arrived, last, worst);
     EXPECT_EQ(arrived, 30);
-    EXPECT_LE(worst, 2.0f);
+    // Blocked at a taken spot, a customer waits for its stuck rule: up to 11 one-second checks for the
+    // fastest (tests/customers/CrowdTest.cpp), a few more when jostled.
+    EXPECT_LE(worst, 14.0f);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ void RVOController::SetTarget(const glm::vec3& target, float speed, float maxSpe
 
 glm::vec3 RVOController::CalculateMovementDelta(float deltaTime) {
     if (slot_ < 0 || locked || deltaTime <= 0.0f) return glm::vec3(0.0f);
+    moving_ = true;
     RVOSimulator* sim = RVOSimulator::Find(scene());
     return sim ? sim->Move(*this, deltaTime) : glm::vec3(0.0f);
 }

@@ -59,6 +59,10 @@ public:
     int32_t slot_ = -1;         // index in the simulation, -1 when not in it
     uint32_t order_ = 0;        // creation order in the scene's simulation
     float stall_ = 0.0f;        // 0 .. 1: how long it has been held up by agents in front, in seconds
+    // Its owner asked for a movement since the last simulation step. An agent whose owner moves it by
+    // nothing (a customer standing at its spot) is a fixed obstacle to the others, whatever velocity the
+    // simulation would have given it.
+    bool moving_ = false;
     // Nearby navmesh walls, gathered round wallCentre_ within wallRange_ from the mesh of revision
     // wallRevision_.
     std::vector<orca::Wall> walls_;

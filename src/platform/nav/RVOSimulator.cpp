@@ -227,6 +227,7 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
     }
     const float maxSpeed = std::max(c.maxSpeed_, 0.0f);
     glm::vec2 preferred = Preferred(c, s.position, dt);
+    const glm::vec2 goal = c.To2D(c.target_);
 
     // Walls first: they are never broken.
     size_t count = orca::WallHalfPlanes(c.walls_.data(), c.walls_.size(), s.position, preferred, wallMargin,
@@ -245,7 +246,11 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
         const float share = o.locked ? 1.0f : o.weight / (s.weight + o.weight);
         planes_[count++] = orca::AgentHalfPlane(rel, s.velocity, otherVel, s.radius + o.radius,
                                                 c.agentTimeHorizon, share, dt);
-        if (prefLen > 1e-4f) {
+        // One standing on or near this agent's own goal is not walked round: the agent goes as close as
+        // it can and stops there (its owner decides when that counts as arrived). Turning aside would
+        // make everyone sent to one spot circle it for ever.
+        const bool onMyGoal = glm::length(o.position - goal) < 1.5f * (s.radius + o.radius);
+        if (prefLen > 1e-4f && !onMyGoal) {
             const float dist = std::sqrt(neighbours_[k].distSq);
             const bool ahead = glm::dot(preferred, rel) > kAheadCos * prefLen * dist;
             const bool closing = glm::dot(otherVel - preferred, rel) < 0.0f;
@@ -285,7 +290,11 @@ void RVOSimulator::Step(float dt) {
         // priority decides.
         const bool standing = glm::length(c.To2D(c.target_) - s.position) < c.radius;
         s.weight = 0.5f * std::clamp(c.priority, 0.0f, 1.0f) + (standing ? 0.0f : 0.5f) + 1e-3f;
-        s.locked = c.locked;
+        // Not moved by its owner since the last step: it stays where it is, so the others treat it as
+        // standing still and take the whole of avoiding it.
+        s.locked = c.locked || !c.moving_;
+        if (!c.moving_) s.velocity = glm::vec2(0.0f);
+        c.moving_ = false;
         cell = std::max(cell, c.neighbourDist);
         if (q && !c.locked) {
             const float moved = glm::length(s.position - c.wallCentre_);

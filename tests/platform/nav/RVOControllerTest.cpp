@@ -291,5 +291,45 @@ TEST(RVOSimulatorTest, WallsFollowTheMeshAndTheAgent) {
     EXPECT_EQ(a.wallCentre_, glm::vec2(8.5f - 1.2f * quarter, 0));
 }
 
+// An agent its owner does not move (a customer standing at its spot asks for no movement) is a fixed
+// obstacle: one sent onto its place, alone or with others, comes up to it and stops beside it, neither
+// pressing into it nor circling it. Cases: the stander exactly on the walker's goal, and a little off it.
+TEST(RVOSimulatorTest, AnAgentSentOntoOneStandingStillStopsBesideIt) {
+    const struct {
+        const char* what;
+        glm::vec3 stander;
+    } cases[] = {{"on the goal", {0, 0, 0}}, {"beside the goal", {0.3f, 0, 0.2f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld world;
+        Scene scene;
+        Scenario s(scene);
+        s.Box("Floor", {0, -0.1f, 0}, {20, 0.2f, 20});
+        SceneObject* o = scene.CreateObject("Stander");
+        o->transform().SetPosition(c.stander);
+        auto* stander = o->AddComponent<RVOController>();
+        RVOController& walker = s.Add({-4, 0, 0.05f}, {0, 0, 0}, 2.0f, 2.0f);
+        std::vector<glm::vec3> last;
+        float deepest = 0.0f;
+        for (int f = 0; f < 600; ++f) {
+            stander->SetTarget(c.stander, 0.0f, 2.0f);
+            walker.SetTarget({0, 0, 0}, 2.0f, 2.0f);
+            walker.transform().SetPosition(walker.transform().position() +
+                                           walker.CalculateMovementDelta(Scenario::kDt));
+            scene.RunFrame(Scenario::kDt);
+            const float d = Scenario::Flat(walker.transform().position() - c.stander);
+            deepest = std::max(deepest, (stander->radius + walker.radius - d) / walker.radius);
+            if (f >= 480) last.push_back(walker.transform().position());
+        }
+        EXPECT_LE(deepest, 0.2f) << "pressed into the stander";
+        float wander = 0.0f;
+        for (const glm::vec3& p : last)
+            wander = std::max(wander, Scenario::Flat(p - last.front()));
+        EXPECT_LT(wander, 0.05f) << "still circling in the last two seconds";
+        EXPECT_LT(Scenario::Flat(walker.transform().position() - c.stander), 1.0f) << "came up to it";
+        EXPECT_EQ(o->transform().position(), c.stander);
+    }
+}
+
 }  // namespace
 }  // namespace cattery
