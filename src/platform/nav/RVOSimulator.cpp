@@ -246,10 +246,11 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
         const float share = o.locked ? 1.0f : o.weight / (s.weight + o.weight);
         planes_[count++] = orca::AgentHalfPlane(rel, s.velocity, otherVel, s.radius + o.radius,
                                                 c.agentTimeHorizon, share, dt);
-        // One standing on or near this agent's own goal is not walked round: the agent goes as close as
+        // One standing still on or near this agent's own goal is not walked round: the agent goes as close as
         // it can and stops there (its owner decides when that counts as arrived). Turning aside would
         // make everyone sent to one spot circle it for ever.
-        const bool onMyGoal = glm::length(o.position - goal) < 1.5f * (s.radius + o.radius);
+        const bool onMyGoal = (o.locked || glm::length(o.velocity) < 0.1f) &&
+                              glm::length(o.position - goal) < 1.5f * (s.radius + o.radius);
         if (prefLen > 1e-4f && !onMyGoal) {
             const float dist = std::sqrt(neighbours_[k].distSq);
             const bool ahead = glm::dot(preferred, rel) > kAheadCos * prefLen * dist;
