@@ -58,7 +58,9 @@ struct NavSettings {
     // Cells along a tile's side. Changing it takes a MarkDirty.
     int tileCells = 32;
     // Tiles rebuilt at one frame's stage after a change: bounds the frame's cost by count, not by time.
-    int tilesPerFrame = 2;
+    // One a frame: a tile of the shop costs about 0.5-0.9 ms here, and a growing bed or room marks its
+    // tiles again every frame of its pop-in, so more a frame mostly rebuilds the same tiles again.
+    int tilesPerFrame = 1;
     // Path requests answered at one frame's stage.
     int pathsPerFrame = 32;
 };
