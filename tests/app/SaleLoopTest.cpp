@@ -275,5 +275,25 @@ TEST(SaleLoop, CustomersBuyAndEverySalePaysFiftyAcrossAKill) {
         << "every sale before the kill is in the money";
 }
 
+// The same seed plays the same shop: customers' templates, names, spots, walks and cash fall alike;
+// another seed does not.
+TEST(SaleLoop, ASeedReplaysTheCustomersExactly) {
+    TempDir dir;
+    const std::string stock = Write(dir / "stock.jsonl", kStockTheBed);
+    auto run = [&](int seed, const char* name) {
+        const fs::path dump = dir / name;
+        const auto r = testing::Cattery(fmt::format(
+            "sim --memory --seed {} --script {} --minutes 1.0 --dump {}", seed, stock, dump.string()));
+        EXPECT_EQ(r.status, 0) << r.out;
+        return ReadJson(dump);
+    };
+    const Json a = run(11, "a.json"), b = run(11, "b.json"), c = run(12, "c.json");
+    ASSERT_GE(a["customers"].size(), 1u);
+    ASSERT_GE(a["cash"].size(), 1u) << "something was sold";
+    EXPECT_EQ(a["customers"], b["customers"]);
+    EXPECT_EQ(a["cash"], b["cash"]);
+    EXPECT_NE(a["customers"], c["customers"]);
+}
+
 }  // namespace
 }  // namespace cattery
