@@ -359,7 +359,8 @@ void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
     b.builtLayer = layer;
 }
 
-bool PhysicsWorld::BodySync::BodyFieldsChanged(const BodyState& b) {
+// Inlined: it runs for every body before every query.
+[[gnu::always_inline]] inline bool PhysicsWorld::BodySync::BodyFieldsChanged(const BodyState& b) {
     const RigidBody& rb = *b.rb;
     bool logged = true;
     return rb.mass != b.builtMass || rb.drag != b.builtDrag || rb.angularDrag != b.builtAngularDrag ||
