@@ -364,6 +364,12 @@ void BM_ShopWithCustomers(benchmark::State& state) {
     state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
 }
 BENCHMARK(BM_ShopWithCustomers)->Unit(benchmark::kMicrosecond);
+// The same 20 s of the shop with customers every run, for instruction counts as below (named so that a
+// filter of BM_ShopWithCustomers leaves it out).
+BENCHMARK(BM_ShopWithCustomers)
+    ->Name("BM_CountedShopWithCustomers")
+    ->Iterations(2400)
+    ->Unit(benchmark::kMicrosecond);
 // The same 10 s of frames every run, for instruction counts that do not depend on the machine's load.
 BENCHMARK(BM_ShopFrame)
     ->Name("BM_ShopFrameCounted")

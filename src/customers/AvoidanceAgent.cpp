@@ -25,6 +25,8 @@ constexpr float kStuckCheck = 1.0f;   // seconds between stuck checks
 constexpr float kStuckRadius = 0.3f;  // less progress than this between checks is no progress
 constexpr float kStuckRaise = 0.4f;   // added to the arrival threshold per check without progress
 constexpr float kFaceSeconds = 0.2f;
+// Corners kept room for: a path across the shop has far fewer, so taking one on allocates nothing.
+constexpr size_t kPathRoom = 32;
 
 float Flat(const glm::vec3& a, const glm::vec3& b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
@@ -58,6 +60,8 @@ void AvoidanceAgent::Awake() {
     seeker = GetComponent<Seeker>();
     custumerAI = GetComponent<CustumerAI>();
     curstopSpeed = stopspeed;
+    path.vectorPath.reserve(kPathRoom);
+    vectorPath.reserve(kPathRoom);
     if (!seeker || !controller)
         Log::Error("{}: AvoidanceAgent needs a Seeker and an RVOController on its object to walk",
                    sceneObject().Path());

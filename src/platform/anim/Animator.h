@@ -23,6 +23,10 @@ class RectTransform;
 
 class Animator : public Component {
 public:
+    // Room for the parameters a character's controller sets: the first SetBool of each, mid-game, then
+    // allocates nothing.
+    Animator() { params_.reserve(8); }
+
     // Playback speed of every clip; 1 is authored speed, 0 freezes the pose.
     float speed = 1.0f;
     // Seconds a clip takes to fade fully in or out at speed 1; 0 switches at once.

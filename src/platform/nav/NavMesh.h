@@ -159,6 +159,10 @@ private:
     std::vector<Request> queue_;
     std::vector<Request> draining_;
     std::vector<Request> kept_;
+    // Seeker answers are computed here and handed to the callbacks from here: the corners keep their
+    // room from one answer to the next, and the path outlives a callback that destroys its Seeker.
+    friend class Seeker;
+    NavPath answer_;
 };
 
 }  // namespace cattery

@@ -20,11 +20,12 @@ void Seeker::CancelCurrentPathRequest() {
 void Seeker::Answer(NavMesh& mesh, uint32_t ticket) {
     if (!pending_ || ticket != ticket_) return;
     pending_ = false;
-    mesh.ComputePath(start_, end_, path_);
+    // Answers are computed one at a time, never from inside a callback, so the mesh's one answer is free.
+    NavPath& path = mesh.answer_;
+    mesh.ComputePath(start_, end_, path);
     // Moved out first: the callback may start the next path (replacing callback_) or destroy this Seeker.
     Callback cb = std::move(callback_);
     callback_ = nullptr;
-    const NavPath path = path_;
     if (cb) cb(path);
 }
 

@@ -38,7 +38,6 @@ private:
     Callback callback_;
     uint32_t ticket_ = 0;
     bool pending_ = false;
-    NavPath path_;
 };
 
 }  // namespace cattery

@@ -57,11 +57,13 @@ PhysicsWorld::BodySync::~BodySync() {
     // Components normally leave first (the scene destroys its objects before its systems).
     for (auto& s : colliders) {
         if (s->object) bullet_.world.removeCollisionObject(s->object.get());
+        s->transform->Unwatch();
         s->collider->state_ = nullptr;
         s->collider->world_ = nullptr;
     }
     for (auto& b : bodies) {
         if (b->inWorld) bullet_.world.removeRigidBody(b->body.get());
+        b->transform->Unwatch();
         b->rb->state_ = nullptr;
         b->rb->world_ = nullptr;
     }
@@ -75,6 +77,7 @@ void PhysicsWorld::BodySync::AddCollider(Collider& c) {
     s->collider = &c;
     s->sceneObject = &c.sceneObject();
     s->transform = &c.transform();
+    s->transform->Watch(moves_);
     s->id = c.id();
     s->serial = ++serials_;
     s->index = colliders.size();
@@ -89,6 +92,7 @@ void PhysicsWorld::BodySync::RemoveCollider(Collider& c) {
     if (!s) return;
     if (s->memberOf) DetachMember(*s->memberOf, *s);
     RemoveObject(*s);
+    s->transform->Unwatch();
     std::erase(changes_.changed, static_cast<Entry*>(s));
     const size_t i = s->index;
     if (i != colliders.size() - 1) {
@@ -106,6 +110,7 @@ void PhysicsWorld::BodySync::AddBody(RigidBody& rb) {
     b->rb = &rb;
     b->sceneObject = &rb.sceneObject();
     b->transform = &rb.transform();
+    b->transform->Watch(moves_);
     b->index = bodies.size();
     const float mass = rb.isKinematic ? 0.0f : std::max(rb.mass, kMinMass);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &bullet_.emptyShape, btVector3(0, 0, 0));
@@ -130,6 +135,7 @@ void PhysicsWorld::BodySync::RemoveBody(RigidBody& rb) {
         if (b->builtKinematic) NoteStatic(*b->body);
         bullet_.world.removeRigidBody(b->body.get());
     }
+    b->transform->Unwatch();
     std::erase(changes_.changed, static_cast<Entry*>(b));
     for (auto& s : colliders) {
         if (s->owner != b && s->memberOf != b) continue;
@@ -259,6 +265,9 @@ void PhysicsWorld::BodySync::Resolve(ColliderState& s) {
         }
     } else if (!s.object) {
         AddObject(s);
+    } else if (centerChanged) {
+        // The object stays; only its placement follows the centre.
+        PlaceObject(s);
     }
     s.syncedVersion = c.transform().version();
     s.resolve = false;
@@ -350,7 +359,8 @@ void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
     b.builtLayer = layer;
 }
 
-bool PhysicsWorld::BodySync::BodyFieldsChanged(const BodyState& b) {
+// Inlined: it runs for every body before every query.
+[[gnu::always_inline]] inline bool PhysicsWorld::BodySync::BodyFieldsChanged(const BodyState& b) {
     const RigidBody& rb = *b.rb;
     bool logged = true;
     return rb.mass != b.builtMass || rb.drag != b.builtDrag || rb.angularDrag != b.builtAngularDrag ||
@@ -422,6 +432,10 @@ void PhysicsWorld::BodySync::NoteStatic(const btCollisionObject& o) {
 }
 
 void PhysicsWorld::BodySync::SyncColliders() {
+    // Every transform in the world has been in line since the last pass unless the count moved: only
+    // the fields can have changed.
+    const bool moved = moves_ != collidersSeen_;
+    collidersSeen_ = moves_;
     for (auto& sp : colliders) {
         ColliderState& s = *sp;
         if (s.resolve) continue;
@@ -431,6 +445,7 @@ void PhysicsWorld::BodySync::SyncColliders() {
             s.resolve = structureDirty_ = true;
             continue;
         }
+        if (!moved) continue;
         const Transform& t = *s.transform;
         const uint32_t v = t.version();
         if (v == s.syncedVersion) continue;
@@ -464,16 +479,20 @@ void PhysicsWorld::BodySync::SyncRidingTriggers() {
 }
 
 void PhysicsWorld::BodySync::SyncBodies(bool applyMoves) {
+    // As for the colliders: with the count unmoved no body's transform changed since the last pass, so
+    // neither can a placement have been written after a MovePosition.
+    const bool moved = moves_ != bodiesSeen_;
+    bodiesSeen_ = moves_;
     for (auto& bp : bodies) {
         BodyState& b = *bp;
         RigidBody& rb = *b.rb;
         Transform& t = *b.transform;
         b.movedThisStep = false;
         // A placement written after MovePosition wins over the move.
-        if (rb.hasMove_ && t.position() != rb.moveFrom_) rb.hasMove_ = false;
+        if (moved && rb.hasMove_ && t.position() != rb.moveFrom_) rb.hasMove_ = false;
         if (b.rebuild || BodyFieldsChanged(b)) RebuildBody(b);
         btRigidBody& body = *b.body;
-        if (t.version() != b.syncedVersion) {
+        if (moved && t.version() != b.syncedVersion) {
             if (b.builtKinematic) NoteStatic(body);
             const btTransform pose = BodyPose(rb);
             body.setWorldTransform(pose);

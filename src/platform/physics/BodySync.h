@@ -61,6 +61,11 @@ private:
     physics_detail::ChangeLog& changes_;
     PhysicsWorld& self_;
     uint32_t serials_ = 0;
+    // Bumped by every change of a transform of a collider or body in the world (and so by any ancestor's
+    // change); the passes that last saw it in line with every transform.
+    uint64_t moves_ = 1;
+    uint64_t collidersSeen_ = 0;
+    uint64_t bodiesSeen_ = 0;
     uint32_t layerRevision_ = 0;
     bool structureDirty_ = false;
     bool resolveAll_ = false;

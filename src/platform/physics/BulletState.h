@@ -59,7 +59,7 @@ struct ColliderState : Entry {
     ColliderState() : Entry(false) {}
     Collider* collider = nullptr;
     SceneObject* sceneObject = nullptr;
-    const Transform* transform = nullptr;
+    Transform* transform = nullptr;  // watched by the world while the collider is in it
     uint32_t id = 0;
     // Distinguishes this stay in the world from a later one of the same collider.
     uint32_t serial = 0;
@@ -84,7 +84,7 @@ struct BodyState : Entry {
     BodyState() : Entry(true) {}
     RigidBody* rb = nullptr;
     SceneObject* sceneObject = nullptr;
-    Transform* transform = nullptr;
+    Transform* transform = nullptr;  // watched by the world while the body is in it
     size_t index = 0;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;

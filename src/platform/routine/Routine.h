@@ -15,6 +15,7 @@
 // wait runs. A routine stopped while its step runs (from that step, or from a routine the step started)
 // runs on to its next wait and is destroyed there.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -31,6 +32,11 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Frames come from per-thread free lists by size, so that a routine started mid-game allocates
+        // nothing once one of its size has finished. Sanitized builds allocate each frame afresh, so
+        // that a frame used after its end is caught.
+        static void* operator new(std::size_t n);
+        static void operator delete(void* p, std::size_t n) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

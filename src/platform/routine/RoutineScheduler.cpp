@@ -16,6 +16,64 @@ double detail::RoutineNow() {
     return Time::frameTime();
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+
+// Coroutine frames by size class of 64 bytes, up to kPooledBytes; bigger ones are not kept.
+constexpr std::size_t kClassBytes = 64;
+constexpr std::size_t kPooledBytes = 4096;
+
+struct FramePool {
+    struct Free {
+        Free* next;
+    };
+    Free* lists[kPooledBytes / kClassBytes] = {};
+    FramePool() = default;
+    FramePool(const FramePool&) = delete;
+    FramePool& operator=(const FramePool&) = delete;
+    ~FramePool() {
+        for (Free*& head : lists)
+            while (head)
+                ::operator delete(std::exchange(head, head->next));
+    }
+};
+
+thread_local FramePool tFrames;
+
+// The list for frames of n bytes, or -1 when they are not pooled.
+int ClassOf(std::size_t n) {
+    if (!kPoolFrames || n == 0 || n > kPooledBytes) return -1;
+    return static_cast<int>((n - 1) / kClassBytes);
+}
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t n) {
+    const int c = ClassOf(n);
+    if (c < 0) return ::operator new(n);
+    if (FramePool::Free* f = tFrames.lists[c]) {
+        tFrames.lists[c] = f->next;
+        return f;
+    }
+    return ::operator new(static_cast<std::size_t>(c + 1) * kClassBytes);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t n) noexcept {
+    const int c = ClassOf(n);
+    if (c < 0) {
+        ::operator delete(p);
+        return;
+    }
+    auto* f = static_cast<FramePool::Free*>(p);
+    f->next = tFrames.lists[c];
+    tFrames.lists[c] = f;
+}
+
 void Routine::promise_type::unhandled_exception() {
     try {
         throw;

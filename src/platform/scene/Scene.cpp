@@ -149,7 +149,8 @@ void Scene::GoLive(const std::vector<SceneObject*>& objects) {
         if (o->activeInHierarchy_)
             for (const auto& c : o->components_)
                 comps.push_back(c.get());
-    std::stable_sort(comps.begin(), comps.end(), [](const Component* a, const Component* b) {
+    // The creation sequence is unique: a plain sort gives the stable order without a buffer.
+    std::sort(comps.begin(), comps.end(), [](const Component* a, const Component* b) {
         if (a->order_ != b->order_) return a->order_ < b->order_;
         return a->seq_ < b->seq_;
     });
@@ -309,7 +310,9 @@ void Scene::RunStarts() {
     std::vector<Component*>& batch = scratch_.starts;
     while (!pendingStart_.empty()) {
         batch.swap(pendingStart_);
-        std::stable_sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
+        // The creation sequence is unique, so the order is total (the empty slots are skipped) and a
+        // plain sort gives the stable order without a buffer.
+        std::sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
             if (!a || !b) return a != nullptr && b == nullptr;
             if (a->order_ != b->order_) return a->order_ < b->order_;
             return a->seq_ < b->seq_;

@@ -2,6 +2,7 @@
 // Placement of a scene object: local position, rotation and scale under an optional parent.
 // Axes follow the game's convention: +x right, +y up, +z forward. Euler angles are in degrees and
 // apply z, then x, then y (so yaw is the last rotation), normalised to [0, 360).
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
@@ -80,6 +81,17 @@ public:
     // Bumped on every change of this transform or an ancestor; renderers and physics compare it.
     uint32_t version() const { return version_; }
 
+    // While watched, every bump of version() also bumps `counter`, so that a watcher of many transforms
+    // learns with one comparison that none of them changed. Watches are counted: each Watch is undone by
+    // one Unwatch, and every watch of one transform must name the same counter.
+    void Watch(uint64_t& counter) {
+        watchCounter_ = &counter;
+        ++watches_;
+    }
+    void Unwatch() {
+        if (watches_ > 0 && --watches_ == 0) watchCounter_ = nullptr;
+    }
+
 private:
     friend class SceneObject;
     friend class Scene;
@@ -87,6 +99,7 @@ private:
     void MarkDirty() {
         ++version_;
         dirty_ = true;
+        if (watchCounter_) ++*watchCounter_;
         if (!children_.empty()) MarkChildrenDirty();
     }
     void MarkChildrenDirty();
@@ -101,6 +114,8 @@ private:
     glm::vec3 localScale_{1.0f};
     uint32_t version_ = 0;
     mutable bool dirty_ = true;
+    uint32_t watches_ = 0;
+    uint64_t* watchCounter_ = nullptr;
     mutable glm::mat4 world_{1.0f};
     mutable glm::quat worldRot_{1.0f, 0.0f, 0.0f, 0.0f};
 };

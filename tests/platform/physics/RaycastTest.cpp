@@ -232,5 +232,130 @@ TEST(RaycastPlacement, SeesAColliderMovedThisFrameAndNotOneSwitchedOff) {
         << "no running scene";
 }
 
+// Between two queries with nothing done in between the world skips most of its bookkeeping; whatever is
+// done between them must still reach the second. Each case casts once (the world now in line), makes one
+// change, and casts twice more, as two customers probing the ground in one frame would.
+TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
+    using Step = std::function<void(Range&, SceneObject & box)>;
+    struct Case {
+        const char* what;
+        Step build;  // besides the 2 m box "Box" at z = 5, in front of the wall
+        Step change;
+        uint32_t mask;
+        const char* expectCollider;
+        float expectDistance;
+    };
+    auto collider = [](SceneObject& o) { return o.GetComponent<BoxCollider>(); };
+    const Case cases[] = {
+        {"moved", nullptr,
+         [](Range&, SceneObject& b) {
+             b.transform().SetPosition({0, 0, 7});
+         },
+         Physics::kAllLayers, "Box", 6},
+        {"its parent moved",
+         [](Range& r, SceneObject& b) {
+             b.transform().SetParent(&r.scene.CreateObject("Holder")->transform());
+         },
+         [](Range&, SceneObject& b) {
+             b.transform().parent()->SetPosition({0, 0, 2});
+         },
+         Physics::kAllLayers, "Box", 6},
+        {"moved under a parent",
+         [](Range& r, SceneObject&) {
+             r.scene.CreateObject("Holder")->transform().SetPosition({0, 0, 2});
+         },
+         [](Range& r, SceneObject& b) {
+             b.transform().SetParent(&r.scene.Find("Holder")->transform(), false);
+         },
+         Physics::kAllLayers, "Box", 6},
+        {"scaled", nullptr,
+         [](Range&, SceneObject& b) {
+             b.transform().SetLocalScale({1, 1, 3});
+         },
+         Physics::kAllLayers, "Box", 2},
+        {"resized", nullptr,
+         [&](Range&, SceneObject& b) {
+             collider(b)->size = {2, 2, 6};
+         },
+         Physics::kAllLayers, "Box", 2},
+        {"centre moved", nullptr,
+         [&](Range&, SceneObject& b) {
+             collider(b)->center = {0, 0, 2};
+         },
+         Physics::kAllLayers, "Box", 6},
+        {"made a trigger", nullptr, [&](Range&, SceneObject& b) { collider(b)->isTrigger = true; },
+         Physics::kAllLayers, "Wall", 9},
+        {"put on a masked layer", nullptr, [](Range&, SceneObject& b) { b.layer = kPetLayer; },
+         ~(1u << kPetLayer), "Wall", 9},
+        {"switched off", nullptr, [](Range&, SceneObject& b) { b.SetActive(false); }, Physics::kAllLayers,
+         "Wall", 9},
+        {"another made in front", nullptr,
+         [](Range& r, SceneObject&) {
+             r.Box("Near", {0, 0, 2}, glm::vec3(2));
+         },
+         Physics::kAllLayers, "Near", 1},
+        {"a kinematic body moved",
+         [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->isKinematic = true; },
+         [](Range&, SceneObject& b) {
+             b.transform().SetPosition({0, 0, 7});
+         },
+         Physics::kAllLayers, "Box", 6},
+        {"a member of a body moved",
+         [](Range& r, SceneObject& b) {
+             SceneObject* body = r.scene.CreateObject("Body");
+             body->AddComponent<RigidBody>()->isKinematic = true;
+             b.transform().SetParent(&body->transform());
+         },
+         [](Range&, SceneObject& b) {
+             b.transform().SetLocalPosition({0, 0, 7});
+         },
+         Physics::kAllLayers, "Box", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Range r;
+        SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
+        Wall(r);
+        if (c.build) c.build(r, *box);
+        r.scene.RunFrame(0.02f);
+        Scene::SetCurrent(&r.scene);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit));
+        ASSERT_NE(hit.collider, nullptr);
+        EXPECT_EQ(hit.collider->name(), "Box");
+        EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+        c.change(r, *box);
+        for (int again = 0; again < 2; ++again) {
+            SCOPED_TRACE(again ? "second query" : "first query");
+            ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit));
+            ASSERT_NE(hit.collider, nullptr);
+            EXPECT_EQ(hit.collider->name(), c.expectCollider);
+            EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
+        }
+        Scene::SetCurrent(nullptr);
+    }
+}
+
+// A collider switched on after a query is seen by the next, and one switched off is not.
+TEST(RaycastPlacement, SeesAColliderSwitchedOnSinceTheLastQuery) {
+    Range r;
+    Wall(r);
+    SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
+    box->GetComponent<BoxCollider>()->SetEnabled(false);
+    r.scene.RunFrame(0.02f);
+    Scene::SetCurrent(&r.scene);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers, &hit));
+    EXPECT_EQ(hit.collider->name(), "Wall");
+    box->GetComponent<BoxCollider>()->SetEnabled(true);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers, &hit));
+    EXPECT_EQ(hit.collider->name(), "Box");
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    box->GetComponent<BoxCollider>()->SetEnabled(false);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers, &hit));
+    EXPECT_EQ(hit.collider->name(), "Wall");
+    Scene::SetCurrent(nullptr);
+}
+
 }  // namespace
 }  // namespace cattery
