@@ -29,7 +29,7 @@ glm::vec3 BedManager::SerachValueAbleTarget(bool havepet, bool havetarget, Custu
     }
 
     // The first bed in that order with a pet left to claim and a free spot wins.
-    std::vector<BedPos*> candidates;
+    std::vector<BedPos*>& candidates = candidates_;  // kept: customers look every second or so
     for (const Ref<Bed>& ref : beds) {
         Bed* b = ref.get();
         if (!b) continue;

@@ -22,6 +22,9 @@ public:
     glm::vec3 SerachValueAbleTarget(bool havepet, bool havetarget, CustumerAI* custumerAI);
 
     static void Describe(TypeInfo<BedManager>& t);
+
+private:
+    std::vector<BedPos*> candidates_;
 };
 
 }  // namespace cattery
