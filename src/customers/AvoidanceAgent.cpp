@@ -183,8 +183,11 @@ void AvoidanceAgent::Update() {
     glm::vec3 next = pos + delta;
     if (!controller || controller->movementPlane() == MovementPlane::XZ) {
         RaycastHit hit;
+        // Every customer probes every frame: the probes share one pass over the colliders a frame
+        // while nothing solid moves (the floor does not change its size between two customers).
         if (Physics::Raycast(next + glm::vec3(0, 1, 0), glm::vec3(0, -1, 0), 2.0f,
-                             static_cast<uint32_t>(groundMask), &hit))
+                             static_cast<uint32_t>(groundMask), &hit, QueryTriggers::Ignore,
+                             QuerySync::Moves))
             next.y = hit.point.y;
     }
     transform().SetPosition(next);

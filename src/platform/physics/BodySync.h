@@ -52,6 +52,15 @@ private:
     void Resolve(physics_detail::ColliderState& s);
     void RebuildBody(physics_detail::BodyState& b);
     bool BodyFieldsChanged(const physics_detail::BodyState& b);
+
+public:
+    // For probes: the count of transform changes seen, and whether an addition or a layer change waits.
+    uint64_t moveCount() const { return moves_; }
+    bool pending() const {
+        return structureDirty_ || resolveAll_ || layerRevision_ != Physics::layerMatrixRevision();
+    }
+
+private:
     void Refilter();
     void PlaceObject(physics_detail::ColliderState& s);
     // Records where a static solid or a kinematic body is (before it changes, and after).

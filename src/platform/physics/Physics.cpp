@@ -34,10 +34,10 @@ Transform* RaycastHit::transform() const {
 }
 
 bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                      uint32_t layerMask, RaycastHit* hit, QueryTriggers triggers) {
+                      uint32_t layerMask, RaycastHit* hit, QueryTriggers triggers, QuerySync sync) {
     Scene* scene = Scene::Current();
     PhysicsWorld* world = scene ? PhysicsWorld::Find(*scene) : nullptr;
-    return world && world->Raycast(origin, direction, maxDistance, layerMask, hit, triggers);
+    return world && world->Raycast(origin, direction, maxDistance, layerMask, hit, triggers, sync);
 }
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {

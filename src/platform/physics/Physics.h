@@ -12,6 +12,13 @@ class Transform;
 
 enum class QueryTriggers : uint8_t { Ignore, Collide };
 
+// What a query brings into line with the scene first. Full: every placement, shape and field. Moves: for
+// probes repeated many times a frame (the customers' ground rays): when no collider or body moved, came
+// or went since the frame's last pass, the pass over every collider's fields is skipped, so a field
+// changed in between on a collider that stayed put (size, centre, trigger, layer) is seen from the next
+// full query or physics step on.
+enum class QuerySync : uint8_t { Full, Moves };
+
 struct RaycastHit {
     glm::vec3 point{0.0f};
     glm::vec3 normal{0.0f};
@@ -48,7 +55,8 @@ public:
     // with placements as they are at the call. Trigger colliders are skipped unless asked for. `hit` may
     // be null. A solid collider of a rigid body is found on its body's layer.
     static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                        uint32_t layerMask, RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore);
+                        uint32_t layerMask, RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore,
+                        QuerySync sync = QuerySync::Full);
 
     // The current world's collision matrix, shared by its scenes: colliders on two ignored layers
     // neither collide nor report trigger contacts. Symmetric.

@@ -52,7 +52,17 @@ struct PhysicsWorld::Impl {
         sync.SyncColliders();
         sync.Flush();
         sync.SyncBodies(applyMoves);
+        syncedFrame = Time::frameCount();
+        syncedMoves = sync.moveCount();
     }
+    // A probe's pass: nothing when this frame already had one and since then no collider or body moved,
+    // none was added (removals leave Bullet at once) and the layer matrix stayed.
+    void SyncForProbe() {
+        if (syncedFrame == Time::frameCount() && syncedMoves == sync.moveCount() && !sync.pending()) return;
+        SyncScene(false);
+    }
+    uint64_t syncedFrame = ~uint64_t(0);
+    uint64_t syncedMoves = 0;
 };
 
 PhysicsWorld& PhysicsWorld::Of(Scene& scene) {
@@ -108,11 +118,14 @@ void PhysicsWorld::FixedStep() {
 }
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           uint32_t layerMask, RaycastHit* hit, QueryTriggers triggers) {
+                           uint32_t layerMask, RaycastHit* hit, QueryTriggers triggers, QuerySync sync) {
     Impl& m = *impl_;
     const float length = glm::length(direction);
     if (!(length > 1e-6f) || !(maxDistance > 0.0f)) return false;
-    m.SyncScene(false);
+    if (sync == QuerySync::Moves)
+        m.SyncForProbe();
+    else
+        m.SyncScene(false);
     const float reach = std::min(maxDistance, Physics::kMaxRayLength);
     const glm::vec3 dir = direction / length;
     const btVector3 from = ToBt(origin);

@@ -51,7 +51,8 @@ public:
     void FixedStep() override;
 
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t layerMask,
-                 RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore);
+                 RaycastHit* hit, QueryTriggers triggers = QueryTriggers::Ignore,
+                 QuerySync sync = QuerySync::Full);
 
     // Static solid colliders and kinematic bodies with solid colliders that came, went, moved or changed
     // shape since the last call, as world boxes (a move gives the old and the new box), appended to out.

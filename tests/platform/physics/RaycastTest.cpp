@@ -244,6 +244,9 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
         uint32_t mask;
         const char* expectCollider;
         float expectDistance;
+        // A field of a collider that stayed put: a probe (QuerySync::Moves) in the same frame still sees
+        // the old state, the next frame's probe the new one. Everything else a probe sees at once.
+        bool fieldOnly = false;
     };
     auto collider = [](SceneObject& o) { return o.GetComponent<BoxCollider>(); };
     const Case cases[] = {
@@ -277,16 +280,16 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
          [&](Range&, SceneObject& b) {
              collider(b)->size = {2, 2, 6};
          },
-         Physics::kAllLayers, "Box", 2},
+         Physics::kAllLayers, "Box", 2, true},
         {"centre moved", nullptr,
          [&](Range&, SceneObject& b) {
              collider(b)->center = {0, 0, 2};
          },
-         Physics::kAllLayers, "Box", 6},
+         Physics::kAllLayers, "Box", 6, true},
         {"made a trigger", nullptr, [&](Range&, SceneObject& b) { collider(b)->isTrigger = true; },
-         Physics::kAllLayers, "Wall", 9},
+         Physics::kAllLayers, "Wall", 9, true},
         {"put on a masked layer", nullptr, [](Range&, SceneObject& b) { b.layer = kPetLayer; },
-         ~(1u << kPetLayer), "Wall", 9},
+         ~(1u << kPetLayer), "Wall", 9, true},
         {"switched off", nullptr, [](Range&, SceneObject& b) { b.SetActive(false); }, Physics::kAllLayers,
          "Wall", 9},
         {"another made in front", nullptr,
@@ -332,6 +335,34 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
             EXPECT_EQ(hit.collider->name(), c.expectCollider);
             EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
         }
+        Scene::SetCurrent(nullptr);
+    }
+    // The same changes seen by probes, as the customers' ground rays make them.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("probe: ") + c.what);
+        Range r;
+        SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
+        Wall(r);
+        if (c.build) c.build(r, *box);
+        r.scene.RunFrame(0.02f);
+        Scene::SetCurrent(&r.scene);
+        RaycastHit hit;
+        auto probe = [&] {
+            return Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit, QueryTriggers::Ignore,
+                                    QuerySync::Moves);
+        };
+        ASSERT_TRUE(probe());
+        EXPECT_EQ(hit.collider->name(), "Box");
+        c.change(r, *box);
+        ASSERT_TRUE(probe());
+        ASSERT_NE(hit.collider, nullptr);
+        EXPECT_EQ(hit.collider->name(), c.fieldOnly ? "Box" : c.expectCollider);
+        EXPECT_NEAR(hit.distance, c.fieldOnly ? 4.0f : c.expectDistance, 1e-3f);
+        r.scene.RunFrame(0.02f);
+        ASSERT_TRUE(probe());
+        ASSERT_NE(hit.collider, nullptr);
+        EXPECT_EQ(hit.collider->name(), c.expectCollider) << "the next frame";
+        EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
         Scene::SetCurrent(nullptr);
     }
 }
