@@ -37,6 +37,8 @@ constexpr float kBeforeLeaving = 0.25f;
 constexpr float kRemoveAfter = 15.0f;
 constexpr float kCashAbove = 2.5f;
 constexpr float kCashScale = 1.7f;
+// A spilt pickup is back down about this long after it is thrown.
+constexpr float kCashLands = 2.0f;
 constexpr float kCashGrow = 0.1f;
 constexpr float kCashSpin = 20.0f;
 constexpr float kBetweenPickups = 0.03f;
@@ -223,9 +225,12 @@ Routine CustumerAI::SpawnCashAroundHead(int32_t count) {
             rig->AddForce(r * (glm::vec3(0, 1, 0) + f * glm::vec3(0, 0, 1) + s * glm::vec3(1, 0, 0)),
                           ForceMode::Impulse);
         }
-        if (owed_ && owedLeft_ > 0) {
-            if (Money* money = cash->GetComponent<Money>()) FloorCash::Mark(*money);
-            --owedLeft_;
+        if (Money* money = cash->GetComponent<Money>()) {
+            if (owed_ && owedLeft_ > 0) {
+                FloorCash::Mark(*money);
+                --owedLeft_;
+            }
+            money->Invoke(&Money::SettleOnFloor, kCashLands);
         }
         co_await Wait(kBetweenPickups);
     }

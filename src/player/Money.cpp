@@ -2,6 +2,7 @@
 
 #include "core/SaveManager.h"
 #include "platform/core/Log.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Scene.h"
 #include "platform/tween/Tween.h"
@@ -16,6 +17,8 @@ constexpr float kJumpSeconds = 0.15f;
 constexpr float kJumpScale = 2.0f;
 constexpr float kFlySeconds = 0.2f;
 constexpr float kFlyScale = 1.8f;
+// Lying higher than this it is on something, not on the floor (a bundle is 0.14 thick).
+constexpr float kRestingAbove = 0.45f;
 
 }  // namespace
 
@@ -57,6 +60,20 @@ Routine Money::JumpFly(Ref<Transform> tar) {
         if (owed_) FloorCash::Collected();
     }
     MultiHaptic::HapTic(2);
+}
+
+void Money::SettleOnFloor() {
+    if (canadd) return;
+    if (rig && glm::length(rig->velocity()) > 0.05f) {
+        Invoke(&Money::SettleOnFloor, 0.5f);
+        return;
+    }
+    const glm::vec3 p = transform().position();
+    if (p.y < kRestingAbove) return;  // on the floor, or on other cash lying there
+    glm::vec3 floor;
+    if (!NavMesh::Of(scene()).NearestPoint({p.x, 0.0f, p.z}, floor)) return;
+    transform().SetPosition(floor + glm::vec3(0.0f, 0.05f, 0.0f));
+    if (rig) rig->SetVelocity(glm::vec3(0.0f));
 }
 
 void Money::Describe(TypeInfo<Money>& t) {

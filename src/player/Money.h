@@ -30,6 +30,10 @@ public:
 
     void Awake() override;
     void FlyToPlayer(Transform* tar);
+    // Spilt cash that comes to rest on top of something (a bed, the counter, a room's fence) where the
+    // player cannot walk drops to the nearest walkable floor beside it. Checks again every half second
+    // while the pickup still moves; a collected pickup is left alone.
+    void SettleOnFloor();
 
     static void Describe(TypeInfo<Money>& t);
 

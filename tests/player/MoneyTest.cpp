@@ -195,5 +195,35 @@ TEST_F(MoneyTest, WalkingAwayDuringTheFlightDoesNotMoveItsEnd) {
     EXPECT_GT(glm::distance(lastSeen, glm::vec3(-8, 4, 6)), 10.0f);
 }
 
+// Spilt cash that comes to rest on a block the player cannot stand on (a bed, the counter) drops to the
+// floor beside it; cash on the floor, or already collected, stays where it is.
+TEST_F(MoneyTest, CashRestingOnFurnitureDropsToTheFloorBesideIt) {
+    // A floor thin enough to walk on, so the shop's walkable area exists.
+    SceneObject* ground = scene->CreateObject("Ground");
+    ground->transform().SetPosition({0, -0.1f, 0});
+    ground->AddComponent<BoxCollider>()->size = {20, 0.2f, 20};
+    SceneObject* block = scene->CreateObject("Counter");
+    block->transform().SetPosition({0, 0.5f, 4});
+    block->AddComponent<BoxCollider>()->size = {2, 1, 2};
+    SceneObject* onTop = DropCash({0, 1.3f, 4});
+    SceneObject* onFloor = DropCash({3, 0.3f, 0});
+    SceneObject* taken = DropCash({0.4f, 1.3f, 4.4f});
+    for (SceneObject* c : {onTop, onFloor, taken})
+        c->GetComponent<Money>()->Invoke(&Money::SettleOnFloor, 0.5f);
+    taken->GetComponent<Money>()->canadd = true;  // as if collected: its flight is not interrupted
+    Steps(60);
+    const glm::vec3 lying = onFloor->transform().position();
+    const glm::vec3 top = taken->transform().position();
+    Steps(100);
+    const glm::vec3 p = onTop->transform().position();
+    EXPECT_LT(p.y, 0.1f) << "down on the floor";
+    EXPECT_TRUE(std::abs(p.x) > 1.2f || std::abs(p.z - 4.0f) > 1.2f)
+        << "beside the block: " << p.x << ", " << p.z;
+    EXPECT_LT(glm::distance(glm::vec2(p.x, p.z), glm::vec2(0, 4)), 2.5f) << "near where it lay";
+    EXPECT_LT(glm::distance(onFloor->transform().position(), lying), 1e-3f);
+    EXPECT_GT(top.y, 0.9f);
+    EXPECT_LT(glm::distance(taken->transform().position(), top), 1e-3f);
+}
+
 }  // namespace
 }  // namespace cattery::test

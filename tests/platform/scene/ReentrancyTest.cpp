@@ -29,6 +29,7 @@
 #include "platform/ui/CanvasPointer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "player/Money.h"
 #include "support/TestWorld.h"
 
 namespace cattery {
@@ -642,6 +643,25 @@ const std::vector<Row>& Rows() {
                  b->InvokeRepeating(&Probe::Pong, 0.02f, 0.02f);
              },
          .expected = {"A.Ping@1", "B.Pong@1"}},
+        // Spilt cash's settle check, due in the frame its pickup is destroyed by an earlier call (the
+        // pickup goes at the frame's end), and again later: nothing touches the freed pickup.
+        {.name = "CashSettleCheckDueWhenItsPickupGoes",
+         .frames = 3,
+         .build =
+             [](Stage& w) {
+                 SceneObject* cash = w.scene.CreateObject("Cash");
+                 cash->transform().SetPosition({0, 2, 0});
+                 Money* m = cash->AddComponent<Money>();
+                 w.hooks["A"].ping = [cash](Probe&) {
+                     Log("A.collects");
+                     cash->scene().Destroy(cash);
+                 };
+                 w.Make("A")->Invoke(&Probe::Ping, 0.02f);
+                 m->Invoke(&Money::SettleOnFloor, 0.02f);
+                 m->Invoke(&Money::SettleOnFloor, 0.04f);
+             },
+         .expected = {"A.Ping@1", "A.collects@1"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("Cash"), nullptr); }},
         {.name = "CallAddsACallDueAtOnce",
          .frames = 3,
          .build =
