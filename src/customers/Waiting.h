@@ -5,14 +5,12 @@
 #include <glm/glm.hpp>
 
 #include "platform/scene/TypeInfo.h"
+#include "platform/ui/WorldAnchor.h"
 
 namespace cattery {
 
-class Camera;
-class Canvas;
 class CustumerAI;
 class Image;
-class RectTransform;
 
 class Waiting : public Component {
 public:
@@ -32,13 +30,7 @@ public:
     static void Describe(TypeInfo<Waiting>& t);
 
 private:
-    // Puts the ring on the screen point of `world`; nothing without a camera or a canvas.
-    void Place(const glm::vec3& world);
-
-    Ref<RectTransform> rect_;
-    Ref<RectTransform> parentRect_;
-    Ref<Canvas> canvas_;
-    Ref<Camera> camera_;
+    WorldAnchor anchor_;  // bound at the first shown frame under its canvas
 };
 
 }  // namespace cattery

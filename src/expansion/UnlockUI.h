@@ -1,12 +1,10 @@
 #pragma once
 // An unlock zone's price label on the screen-space root "UIRoot2": it follows its zone 90 canvas units
 // above the zone's screen point, shows the remaining price and the paid share.
-#include "platform/render/Camera.h"
 #include "platform/scene/TypeInfo.h"
-#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WorldAnchor.h"
 
 namespace cattery {
 
@@ -26,11 +24,8 @@ public:
     static void Describe(TypeInfo<UnlockUI>& t);
 
 private:
-    // Found once: the label stays where its zone put it.
-    Ref<RectTransform> rect_;
-    Ref<RectTransform> parentRect_;  // null: the canvas itself
-    Ref<Canvas> canvas_;
-    Ref<Camera> camera_;
+    // Bound once: the label stays where its zone put it.
+    WorldAnchor anchor_;
 };
 
 }  // namespace cattery
