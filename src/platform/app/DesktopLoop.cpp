@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/InputSink.h"
 #include "platform/input/JoystickSwitch.h"
+#include "platform/input/KeyShortcut.h"
 #include "platform/input/OnScreenJoystick.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiBatch.h"
@@ -104,6 +105,8 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
                     relayout();
                     continue;
                 }
+                // The scene's shortcuts first: Esc closes an open panel before it pauses.
+                if (!paused && KeyShortcut::Press(engine.scene(), SDL_GetKeyName(e.key.keysym.sym))) continue;
                 if (e.key.keysym.sym == SDLK_ESCAPE) {
                     setPaused(!paused, "Esc");
                     continue;
