@@ -106,7 +106,10 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
                     continue;
                 }
                 // The scene's shortcuts first: Esc closes an open panel before it pauses.
-                if (!paused && KeyShortcut::Press(engine.scene(), SDL_GetKeyName(e.key.keysym.sym))) continue;
+                if (!paused && KeyShortcut::Press(engine.scene(), SDL_GetKeyName(e.key.keysym.sym))) {
+                    if (options.report) Log::Info("key {} taps a button", SDL_GetKeyName(e.key.keysym.sym));
+                    continue;
+                }
                 if (e.key.keysym.sym == SDLK_ESCAPE) {
                     setPaused(!paused, "Esc");
                     continue;
