@@ -6,10 +6,12 @@
 #include <string>
 
 #include "app/Registration.h"
+#include "platform/input/InputRouter.h"
 #include "platform/input/KeyShortcut.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
+#include "platform/ui/CanvasPointer.h"
 #include "platform/ui/Text.h"
 #include "settings/OptionManager.h"
 #include "support/TestWorld.h"
@@ -133,6 +135,46 @@ TEST_F(OptionKeys, HTapsTheStaffButtonAndEscClosesTheStaffPanelFirst) {
     EXPECT_EQ(Clicks(), 1u);
     Settle();
     EXPECT_EQ(om->PanelX(), 0.0f);
+}
+
+// The gear and the switches take the mouse and fingers alike, in a landscape window where both sit at
+// the window's right edge, beside the portrait canvas.
+TEST_F(OptionKeys, MouseAndFingerTapsReachTheButtonsAtTheWindowsEdge) {
+    Load(false);
+    const glm::vec2 window(1920, 1080);
+    InputRouter router;
+    router.SetWindowSize(int(window.x), int(window.y));
+    CanvasPointer pointer(scene);
+    router.SetInterfacePointer(&pointer);
+    // 40 pixels in from the window's top right corner: the gear (116 units at 1080 / 1280 a unit).
+    const glm::vec2 gear(window.x - 60, 60);
+    auto mouse = [](uint32_t type, glm::vec2 p) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = int(p.x);
+        e.button.y = int(p.y);
+        return e;
+    };
+    auto finger = [&](uint32_t type, glm::vec2 p) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 3;
+        e.tfinger.x = p.x / window.x;
+        e.tfinger.y = p.y / window.y;
+        return e;
+    };
+    EXPECT_TRUE(router.HandleEvent(mouse(SDL_MOUSEBUTTONDOWN, gear)));
+    EXPECT_TRUE(router.HandleEvent(mouse(SDL_MOUSEBUTTONUP, gear)));
+    Settle();
+    EXPECT_EQ(om->PanelX(), 0.0f);
+    EXPECT_TRUE(router.HandleEvent(finger(SDL_FINGERDOWN, gear)));
+    EXPECT_TRUE(router.HandleEvent(finger(SDL_FINGERUP, gear)));
+    Settle();
+    EXPECT_EQ(om->PanelX(), 200.0f);
+    EXPECT_EQ(Clicks(), 2u);
+    router.SetInterfacePointer(nullptr);
 }
 
 }  // namespace
