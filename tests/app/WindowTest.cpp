@@ -175,12 +175,20 @@ TEST(Window, OTapsTheOptionsButtonAndEscClosesItBeforeItPauses) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
     XGame g;
     ASSERT_TRUE(g.Start());
+    // Running, not paused: the window may have paused itself on losing the focus as it came up, and
+    // paused, keys go to the pause menu. Esc toggles until a resume is seen.
+    std::string line;
+    g.x.Key(g.d, g.win, XK_Escape);
+    ASSERT_TRUE(ReadUntil(g.p, "(Esc)", g.all, &line)) << g.all;
+    if (line.find("paused") != std::string::npos) {
+        g.x.Key(g.d, g.win, XK_Escape);
+        ASSERT_TRUE(ReadUntil(g.p, "resumed (Esc)", g.all)) << g.all;
+    }
     g.x.Key(g.d, g.win, XK_o);
     ASSERT_TRUE(ReadUntil(g.p, "key O taps a button", g.all)) << g.all;
     bool paused = false;
     for (int i = 0; i < 5 && !paused; ++i) {
         g.x.Key(g.d, g.win, XK_Escape);
-        std::string line;
         while (ReadUntil(g.p, "", g.all, &line)) {
             if (line.find("key Escape taps a button") != std::string::npos) break;
             if (line.find("paused (Esc)") != std::string::npos) {
