@@ -41,6 +41,8 @@
 #include "expansion/UnlockRoomManager.h"
 #include "expansion/UnlockUI.h"
 // [includes: settings]
+#include "settings/OptionManager.h"
+#include "settings/SoundCue.h"
 // [includes: ui]
 #include "ui/OutLineKelto.h"
 
@@ -86,6 +88,8 @@ void RegisterAllTypes() {
         TypeRegistry::Register<UnlockUI>("UnlockUI");
         TypeRegistry::Register<ConfettiBurst>("ConfettiBurst");
         // [register: settings]
+        TypeRegistry::Register<OptionManager>("OptionManager");
+        TypeRegistry::Register<SoundCue>("SoundCue");
         // [register: ui]
         TypeRegistry::Register<Kelto::UI::OutLineKelto>("OutLineKelto");
         return true;

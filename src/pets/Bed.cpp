@@ -12,6 +12,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/random/Random.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneEvents.h"
 #include "platform/tween/Tween.h"
 #include "settings/MultiHaptic.h"
 
@@ -87,6 +88,7 @@ void Bed::FlyToBed(SceneObject* pet, bool save) {
         const std::string countKey = "petnum_" + savestr;
         PlayerPrefs::SetInt(countKey, PlayerPrefs::GetInt(countKey) + 1);
         PlayerPrefs::SetString(SlotKey(curPetCounts - 1, savestr), ai ? ai->babygen : std::string());
+        SceneEvents::Raise(*this, "PetLanded");
     } else {
         pet->transform().SetLocalPosition({x, 0.0f, z});
     }

@@ -148,6 +148,9 @@ TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone
         {"posx", "float:" + std::to_string(0.5f)},
         {"posz", "float:" + std::to_string(1.5f)},
         {"roty", "float:" + std::to_string(200.0f)},
+        // The options: sound and haptics on.
+        {"Sound", "int:1"},
+        {"Haptic", "int:1"},
     };
     EXPECT_EQ(first, expected);
     RunMainScene(save, 240);
