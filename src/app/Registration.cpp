@@ -8,6 +8,9 @@
 // [includes: core]
 #include "core/GameManager.h"
 #include "core/SaveManager.h"
+#include "core/HelperAI.h"
+#include "core/HrPanel.h"
+#include "player/PlayerAvoidance.h"
 #include "core/Tip.h"
 // [includes: player]
 #include "player/CamFellow.h"
@@ -88,6 +91,10 @@ void RegisterAllTypes() {
         // [register: settings]
         // [register: ui]
         TypeRegistry::Register<Kelto::UI::OutLineKelto>("OutLineKelto");
+        // [register: staff]
+        TypeRegistry::Register<HelperAI>("HelperAI");
+        TypeRegistry::Register<HrPanel>("HrPanel");
+        TypeRegistry::Register<PlayerAvoidance>("PlayerAvoidance");
         return true;
     }();
     (void)done;
