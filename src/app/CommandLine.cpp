@@ -44,6 +44,7 @@ std::string Usage() {
            "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH] [--script FILE]\n"
            "              [--save PATH | --memory] [--dump FILE]\n"
            "  cattery shot --out FILE.png [--scene PATH] [--script FILE] [--at SECONDS] [--size WxH]\n"
+           "               [--save PATH | --memory]\n"
            "               [--render-scale S] [--verbose]\n"
            "  cattery save dump|get KEY|set KEY int|float|text VALUE|reset [--save PATH]\n"
            "  cattery mix FATHER MOTHER\n"
@@ -177,10 +178,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         throw UsageError("--frames, --minutes and --dump belong to sim");
     if (o.command == "shot") {
         if (o.out.empty()) throw UsageError("shot needs --out FILE.png");
-        if (!o.save.empty() || o.memory || !o.dump.empty() || o.frames || o.minutes)
-            throw UsageError(
-                "shot runs on a memory store for --at seconds; --save, --memory, --dump, --frames "
-                "and --minutes belong to sim");
+        if (!o.dump.empty() || o.frames || o.minutes)
+            throw UsageError("shot runs for --at seconds; --dump, --frames and --minutes belong to sim");
     }
     if (o.command != "shot" && (!o.out.empty() || o.width != 720 || o.height != 1280))
         throw UsageError("--out and --size belong to shot");

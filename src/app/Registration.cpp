@@ -7,11 +7,11 @@
 // its own place.
 // [includes: core]
 #include "core/GameManager.h"
-#include "core/SaveManager.h"
 #include "core/HelperAI.h"
 #include "core/HrPanel.h"
-#include "player/PlayerAvoidance.h"
+#include "core/SaveManager.h"
 #include "core/Tip.h"
+#include "player/PlayerAvoidance.h"
 // [includes: player]
 #include "player/CamFellow.h"
 #include "player/CameraFollow.h"

@@ -51,7 +51,10 @@ int RunShot(const Options& o) {
         Log::Error("cattery shot: cannot render: {}", why);
         return 1;
     }
-    auto store = PrefsStore::OpenMemory();
+    // A fresh memory store unless a save is named: a shot of a prepared save (`cattery save set`) runs on
+    // that file and leaves it as the run left it.
+    std::unique_ptr<PrefsStore> store = o.save.empty() ? PrefsStore::OpenMemory() : OpenSave(o);
+    if (!store) return 1;
     Engine engine(*store);
     if (!StartScene(engine, o)) return 1;
     // Game code that places labels with WorldToScreenPoint sees the shot's size from the first frame.

@@ -12,6 +12,8 @@
 #include "pets/PetRoom.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/RVOController.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
@@ -148,7 +150,8 @@ PetRoom* HelperAI::BestRoom() const {
     PetRoom* best = nullptr;
     for (PetRoom* r : rooms) {
         // A room whose parents are not chosen has nothing for a helper, and a helper never opens its panel.
-        if (r->destroying() || !r->isActiveAndEnabled() || !r->DonePickOwner() || r->curBabyNum <= 0) continue;
+        if (r->destroying() || !r->isActiveAndEnabled() || !r->DonePickOwner() || r->curBabyNum <= 0)
+            continue;
         if (RoomTaken(*r)) continue;
         if (!best || r->curBabyNum > best->curBabyNum) best = r;
     }
@@ -179,17 +182,35 @@ glm::vec3 HelperAI::StandPoint(const PetRoom& r) {
     return t.position() + t.rotation() * glm::vec3(0.0f, 0.0f, -0.6f);
 }
 
+bool HelperAI::Blocked(const glm::vec3& spot) const {
+    return std::any_of(blocked_.begin(), blocked_.end(), [&](const Blocked_& b) {
+        return b.until > Time::time() && Flat(spot, b.at) < kBlockedRadius;
+    });
+}
+
 glm::vec3 HelperAI::BedPoint(const Bed& b) const {
-    // The customers' spot nearest to the helper, else the bed's side facing it.
+    // The customers' spot nearest by walking that stands in the open: a spot squeezed between the bed and
+    // a wall lies off the walkable area (or on a sliver of it) and would be reached at a crawl.
     const glm::vec3 at = transform().position();
+    NavMesh* nav = NavMesh::Find(scene());
     glm::vec3 best = b.transform().position();
-    float bestDist = std::numeric_limits<float>::max();
+    float bestLength = std::numeric_limits<float>::max();
     for (const Ref<BedPos>& s : b.aroundpos) {
         if (!s) continue;
-        const float d = Flat(at, s->transform().position());
-        if (d < bestDist) {
-            bestDist = d;
-            best = s->transform().position();
+        const glm::vec3 spot = s->transform().position();
+        // The spot it could not reach a moment ago: another one, likely by another way.
+        if (Blocked(spot)) continue;
+        float length = Flat(at, spot);
+        if (nav) {
+            glm::vec3 on;
+            if (!nav->NearestPoint(spot, on) || Flat(on, spot) > kOpenSpot) continue;
+            nav->ComputePath(at, on, scratch_);
+            if (scratch_.error || scratch_.partial) continue;
+            length = scratch_.length;
+        }
+        if (length < bestLength) {
+            bestLength = length;
+            best = spot;
         }
     }
     return best;
@@ -252,6 +273,9 @@ void HelperAI::Arrived() {
                 state = State::Unloading;
                 currentFillSpeed = fillSpeed;
             } else {
+                // Held up on the way (a customer in a narrow place): try another spot for a while.
+                std::erase_if(blocked_, [](const Blocked_& b) { return b.until <= Time::time(); });
+                blocked_.push_back({goal_, static_cast<float>(Time::time()) + kBlockedSeconds});
                 Look();
             }
             break;

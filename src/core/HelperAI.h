@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/scene/Template.h"
 #include "platform/scene/TypeInfo.h"
 
@@ -47,6 +48,11 @@ public:
     static constexpr float kRoomPatience = 1.5f;
     // How near a room's standing point or a bed a helper must have come to work there.
     static constexpr float kReach = 1.6f;
+    // Seconds a bed spot it could not reach is left out.
+    static constexpr float kBlockedSeconds = 8.0f;
+    static constexpr float kBlockedRadius = 2.0f;
+    // A bed spot farther than this from the walkable area is not in the open.
+    static constexpr float kOpenSpot = 0.1f;
     // A saved stack longer than this is cut (logged).
     static constexpr size_t kMaxRestored = 64;
     static constexpr float kPetRowHeight = 0.3f;
@@ -55,8 +61,8 @@ public:
     State state = State::Idle;
     float fillSpeed = 0.02f;  // scene: seconds between two transfers
     float currentFillSpeed = 0.0f;
-    Ref<SceneObject> handpos;     // scene: anchor of the carried stack
-    TemplateRef carryPetPrefab;   // scene: recreates the saved stack
+    Ref<SceneObject> handpos;                    // scene: anchor of the carried stack
+    TemplateRef carryPetPrefab;                  // scene: recreates the saved stack
     std::vector<Ref<SceneObject>> petCarryList;  // bottom first
     int32_t currentCount = 0;
     bool hold = false;
@@ -102,14 +108,23 @@ private:
     Bed* BestBed() const;
     static glm::vec3 StandPoint(const PetRoom& r);
     glm::vec3 BedPoint(const Bed& b) const;
+    bool Blocked(const glm::vec3& spot) const;
     // Sets the walking speed, the animator's parameters.
     void Animate();
 
     Ref<AvoidanceAgent> agent_;
+    mutable NavPath scratch_;
     Ref<Animator> anim_;
     glm::vec3 goal_{0.0f};
     float lookIn_ = 0.0f;
     float waited_ = 0.0f;  // seconds the room has given nothing
+    // Bed spots it could not reach lately: the spots near them are left out for a while, so that the next
+    // try goes round the bed another way.
+    struct Blocked_ {
+        glm::vec3 at;
+        float until;
+    };
+    std::vector<Blocked_> blocked_;
     int32_t capacity_ = kBaseCarry;
 };
 

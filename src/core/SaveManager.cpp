@@ -63,7 +63,8 @@ Routine SaveManager::开始游戏产出已有员工() {
     // The stored count is read at every step, as a hire in between raises it and makes its own helper.
     const int32_t stored = PlayerPrefs::GetInt(kNumKey);
     if (stored > kMaxStaff)
-        Log::Error("save: \"{}\" holds {}, above {}; {} helpers are made", kNumKey, stored, kMaxStaff, kMaxStaff);
+        Log::Error("save: \"{}\" holds {}, above {}; {} helpers are made", kNumKey, stored, kMaxStaff,
+                   kMaxStaff);
     for (int32_t i = 0; i < std::min(stored, kMaxStaff); ++i) {
         SpawnHelper();
         co_await Wait(kSpawnInterval);
@@ -80,7 +81,9 @@ SceneObject* SaveManager::SpawnHelper() {
         return nullptr;
     }
     const glm::vec3 at = heplerSpawn ? heplerSpawn->transform().position() : glm::vec3(0.0f);
-    if (!heplerSpawn) Log::Error("{}: SaveManager has no heplerSpawn; the helper starts at the origin", sceneObject().Path());
+    if (!heplerSpawn)
+        Log::Error("{}: SaveManager has no heplerSpawn; the helper starts at the origin",
+                   sceneObject().Path());
     SceneObject* o = scene().Instantiate(*helper, at, helper->root->transform().rotation());
     if (HelperAI* ai = o->GetComponent<HelperAI>()) ai->Init(helpersMade_);
     ++helpersMade_;

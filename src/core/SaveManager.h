@@ -34,12 +34,12 @@ public:
     Ref<SceneObject> efxx;
 
     // Staff panel labels (scene).
-    Ref<Text> helperNumText;      // "2/5", or "-Max-"
-    Ref<Text> helperSpeedText;    // "Level 3", or "-Max-"
-    Ref<Text> helperCarryText;    // "Level 3", or "-Max-"
-    Ref<Text> helperNumUpText;    // price of the next hire
-    Ref<Text> helperSpeedUpText;  // price of the next speed level
-    Ref<Text> helperCarryUpText;  // price of the next carry level
+    Ref<Text> helperNumText;       // "2/5", or "-Max-"
+    Ref<Text> helperSpeedText;     // "Level 3", or "-Max-"
+    Ref<Text> helperCarryText;     // "Level 3", or "-Max-"
+    Ref<Text> helperNumUpText;     // price of the next hire
+    Ref<Text> helperSpeedUpText;   // price of the next speed level
+    Ref<Text> helperCarryUpText;   // price of the next carry level
     Ref<SceneObject> heplerSpawn;  // scene: where helpers are created
     TemplateRef helper;            // scene: the helper character
     int64_t cashbase1 = 800;       // base price of a hire

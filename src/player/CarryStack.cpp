@@ -1,7 +1,7 @@
 #include "player/CarryStack.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <glm/gtc/quaternion.hpp>
 
 #include "pets/AIPet.h"
@@ -50,7 +50,8 @@ std::string Codes(const std::vector<Ref<SceneObject>>& stack) {
     return codes;
 }
 
-std::vector<std::string> ReadCodes(const std::string& saved, std::string_view key, size_t max, bool& damaged) {
+std::vector<std::string> ReadCodes(const std::string& saved, std::string_view key, size_t max,
+                                   bool& damaged) {
     damaged = false;
     std::vector<std::string> out;
     if (saved.empty()) return out;
@@ -66,7 +67,8 @@ std::vector<std::string> ReadCodes(const std::string& saved, std::string_view ke
             break;
         }
         if (!IsGeneCode(code)) {
-            Log::Error("save key \"{}\": item {} \"{}\" is not a gene code; skipped", key, item, Excerpt(code));
+            Log::Error("save key \"{}\": item {} \"{}\" is not a gene code; skipped", key, item,
+                       Excerpt(code));
             damaged = true;
             continue;
         }

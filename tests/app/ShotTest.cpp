@@ -246,7 +246,9 @@ TEST(ShotCommand, WrongArgumentsAndUnreadableScriptsFailWithAMessage) {
         {"shot", 2, "--out"},
         {"shot --out x.png --size 100", 2, "WxH"},
         {"shot --out x.png --size 4x4", 2, "16 to 8192"},
-        {"shot --out x.png --memory", 2, "belong to sim"},
+        {"shot --out x.png --dump d.json", 2, "belong to sim"},
+        {"shot --out x.png --frames 10", 2, "belong to sim"},
+        {"shot --out x.png --save s.db --memory", 2, "not both"},
         {"sim --size 100x100", 2, "belong to shot"},
         {"shot --out /tmp/cattery-never.png --script /nonexistent/script.jsonl", 1, "cannot read the script"},
     };

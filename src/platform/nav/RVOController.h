@@ -44,7 +44,8 @@ public:
     // navmesh. Zero before the first simulation step.
     glm::vec3 CalculateMovementDelta(float deltaTime);
     glm::vec3 velocity() const;
-    // For an external agent: its velocity this frame. Not calling it for a frame makes it a standing obstacle.
+    // For an external agent: its velocity this frame. Not calling it for a frame makes it a standing
+    // obstacle.
     void SetExternalVelocity(const glm::vec3& v);
 
     MovementPlane movementPlane() const { return MovementPlane::XZ; }
