@@ -3,6 +3,11 @@
 #include "core/SaveManager.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/SceneObject.h"
+// The scene's named events, where the refusal sound is bound.
+#if __has_include("platform/scene/SceneEvents.h")
+#include "platform/scene/SceneEvents.h"
+#define CATTERY_SCENE_EVENTS 1
+#endif
 
 namespace cattery {
 
@@ -24,10 +29,16 @@ void HrPanel::Buy(const char* key, void (*purchase)()) {
     Ref<HrPanel> self(this);
     purchase();
     if (!self) return;
-    if (PlayerPrefs::GetInt(key) <= before) {
-        const Event refused = onRefused;
-        refused.Invoke();
-    }
+    if (PlayerPrefs::GetInt(key) <= before) Refused();
+}
+
+void HrPanel::Refused() {
+    Ref<HrPanel> self(this);
+    const Event refused = onRefused;
+    refused.Invoke();
+#ifdef CATTERY_SCENE_EVENTS
+    if (self) SceneEvents::Raise(*this, "StaffRefused");
+#endif
 }
 
 void HrPanel::Hire() {

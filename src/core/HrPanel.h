@@ -25,8 +25,10 @@ public:
     static void Describe(TypeInfo<HrPanel>& t);
 
 private:
-    // Runs one purchase and tells whether the counter under key rose.
+    // Runs one purchase; a counter that did not rise is a refusal.
     void Buy(const char* key, void (*purchase)());
+    // The refusal: `onRefused`, then the scene's "StaffRefused" event where the game has named events.
+    void Refused();
 };
 
 }  // namespace cattery
