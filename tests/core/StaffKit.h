@@ -24,7 +24,7 @@ inline constexpr const char* kStaffBabyJson = R"({
 })";
 
 inline constexpr const char* kHelperJson = R"({
-  "name": "helper", "layer": 12,
+  "name": "helper", "layer": 13,
   "components": [
     {"type": "HelperAI", "handpos": {"ref": "handpos"}, "carryPetPrefab": {"template": "Pets/staffbaby"}},
     {"type": "AvoidanceAgent"}, {"type": "Seeker"}, {"type": "RVOController", "radius": 0.4},

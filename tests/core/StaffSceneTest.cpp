@@ -16,6 +16,7 @@
 #include "platform/nav/RVOController.h"
 #include "platform/nav/Seeker.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/render/Camera.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Text.h"
 
@@ -71,6 +72,8 @@ TEST(StaffScene, HelpersOfAnEarlierRunComeBackWithTheirStacksAndThePanelHiresAno
     run(0.3f);
     const std::vector<HelperAI*> back = Helpers(scene);
     ASSERT_EQ(back.size(), 2u);
+    const Camera* cam = Camera::main(scene);
+    ASSERT_NE(cam, nullptr);
     SceneObject* spawn = scene.Find("Shop/HelperSpawn");
     ASSERT_NE(spawn, nullptr);
     for (size_t i = 0; i < back.size(); ++i) {
@@ -78,7 +81,14 @@ TEST(StaffScene, HelpersOfAnEarlierRunComeBackWithTheirStacksAndThePanelHiresAno
         const SceneObject& o = back[i]->sceneObject();
         EXPECT_EQ(back[i]->index, static_cast<int32_t>(i));
         EXPECT_EQ(back[i]->home, spawn->transform().position());
-        EXPECT_EQ(o.layer, 12);
+        EXPECT_EQ(o.layer, 13);
+        std::vector<const Transform*> parts{&o.transform()};
+        for (size_t k = 0; k < parts.size(); ++k) {
+            EXPECT_NE(cam->cullingMask & (1 << parts[k]->sceneObject().layer), 0)
+                << parts[k]->sceneObject().Path() << ": the main camera does not draw it";
+            for (const Transform* c : parts[k]->children())
+                parts.push_back(c);
+        }
         EXPECT_NE(o.tag, "Player") << "rooms and zones must not take it for the player";
         ASSERT_NE(o.GetComponent<AvoidanceAgent>(), nullptr);
         ASSERT_NE(o.GetComponent<Seeker>(), nullptr);
