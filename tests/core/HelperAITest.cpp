@@ -192,6 +192,20 @@ TEST(HelperAI, LeavesRoomsWithoutParentsAlone) {
     EXPECT_EQ(busy->curBabyNum, 0);
 }
 
+TEST(HelperAI, ANewRoomSendsIdleHelpersLookingAtOnce) {
+    Site site;
+    site.Start();
+    HelperAI* h = site.kit.Hire({0, 0, -6}, 0);
+    site.scene->RunFrame(kDt);
+    ASSERT_EQ(h->state, HelperAI::State::Idle);
+    site.kit.Room({-6, 0, 0}, 2);
+    site.scene->RunFrame(kDt);
+    EXPECT_EQ(h->state, HelperAI::State::Idle) << "its next look is not due yet";
+    HelperAI::LookAgainAll(*site.scene);  // what an unlocked room does, through UpdateAllHelpers
+    site.scene->RunFrame(kDt);
+    EXPECT_EQ(h->state, HelperAI::State::ToRoom);
+}
+
 TEST(HelperAI, SpeedLevelSetsTheWalkingSpeed) {
     Site site;
     site.Start();
