@@ -13,17 +13,17 @@
 #include "app/Registration.h"
 #include "app/Script.h"
 #include "app/ScriptedInput.h"
-#include "customers/CustomerKit.h"
 #include "core/HrPanel.h"
 #include "core/SaveManager.h"
 #include "core/StaffKit.h"
-#include "platform/core/CurrentWorld.h"
+#include "customers/CustomerKit.h"
 #include "platform/app/World.h"
-#include "platform/prefs/PrefsStore.h"
+#include "platform/core/CurrentWorld.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/Template.h"
@@ -1596,7 +1596,9 @@ const std::vector<Row>& Rows() {
                  auto* h = w.scene.Find("H")->GetComponent<HelperAI>();
                  EXPECT_EQ(h->currentCount, 2);
                  EXPECT_EQ(StoredPets("staffpets0"), 2);
-                 EXPECT_EQ(PlayerPrefs::GetInt("petnum_b") + StoredPets("staffpets0") + PlayerPrefs::GetInt("崽子数量r"), 3);
+                 EXPECT_EQ(PlayerPrefs::GetInt("petnum_b") + StoredPets("staffpets0") +
+                               PlayerPrefs::GetInt("崽子数量r"),
+                           3);
              }},
         {.name = "StaffPanelRefusalRemovesThePanel",
          .frames = 2,
