@@ -42,6 +42,8 @@
 #include "expansion/UnlockUI.h"
 // [includes: settings]
 // [includes: ui]
+#include "ui/GoalArrowTurn.h"
+#include "ui/GoalPointer.h"
 #include "ui/OutLineKelto.h"
 
 namespace cattery {
@@ -88,6 +90,8 @@ void RegisterAllTypes() {
         // [register: settings]
         // [register: ui]
         TypeRegistry::Register<Kelto::UI::OutLineKelto>("OutLineKelto");
+        TypeRegistry::Register<GoalPointer>("GoalPointer");
+        TypeRegistry::Register<GoalArrowTurn>("GoalArrowTurn");
         return true;
     }();
     (void)done;

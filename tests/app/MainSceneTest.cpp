@@ -134,6 +134,8 @@ TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone
         {"uns2", "int:0"},
         {"uns3", "int:0"},
         {"uns4", "int:0"},
+        // The first sale is still to come.
+        {"firstsale", "int:0"},
         // Every zone that has been created: the room zone, and the bed zone that hides until the first room.
         {"currBuildValue_room1", "text:0"},
         {"currBuildValue_bed1", "text:0"},
