@@ -267,7 +267,8 @@ TEST_F(Shot, ASavedShopSeenFromTheCameraPoseAskedFor) {
     }
     auto dump = [&] { return PrefsStore::OpenReadOnly(save)->DumpJson(); };
     const std::string before = dump();
-    const std::string above = " --camera -4.5,12,1.5,90,0";
+    // Without the pointer, whose first tip would lie on the banner in the middle of the fresh picture.
+    const std::string above = " --scene " + WithoutPointer(dir).string() + " --camera -4.5,12,1.5,90,0";
     const Image8 fresh = Take("fresh", above);
     const Image8 saved = Take("saved", " --save " + save.string() + above);
     ASSERT_FALSE(fresh.rgba.empty() || saved.rgba.empty());
