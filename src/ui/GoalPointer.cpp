@@ -401,16 +401,35 @@ void GoalPointer::PlaceScreenArrow(const Choice& c) {
             HideScreenArrow();
             return;
         }
-        const glm::vec3 sp = cam->WorldToScreenPoint(c.target->transform().position());
         const Canvas::Fit fit =
             canvas->FitTo({static_cast<float>(cam->pixelWidth), static_cast<float>(cam->pixelHeight)});
         if (!(fit.scale > 0.0f)) {
             HideScreenArrow();
             return;
         }
-        glm::vec2 p = (glm::vec2(sp) - fit.offset) / fit.scale;
-        const bool inFront = sp.z > 0.0f;
-        if (inFront && p.x >= 0.0f && p.x <= screen.max.x && p.y >= 0.0f && p.y <= screen.max.y) {
+        auto project = [&](const glm::vec3& w, bool& inFront) {
+            const glm::vec3 sp = cam->WorldToScreenPoint(w);
+            inFront = sp.z > 0.0f;
+            return (glm::vec2(sp) - fit.offset) / fit.scale;
+        };
+        auto seen = [&](const glm::vec3& w) {
+            bool inFront = false;
+            const glm::vec2 q = project(w, inFront);
+            return inFront && q.x >= seenMargin && q.x <= screen.max.x - seenMargin && q.y >= seenMargin &&
+                   q.y <= screen.max.y - seenMargin;
+        };
+        bool inFront = false;
+        const glm::vec2 p = project(c.target->transform().position(), inFront);
+        // In sight when the goal and the whole world arrow are: near the screen's sides the arrow over a
+        // goal, nearer the camera, can leave the picture before the goal does.
+        bool inSight = seen(c.target->transform().position());
+        if (inSight && arrow && arrow->activeInHierarchy()) {
+            const Transform& at = arrow->transform();
+            inSight =
+                seen(at.position()) &&
+                seen(at.position() + at.rotation() * glm::vec3(0.0f, kArrowLength * at.localScale().y, 0.0f));
+        }
+        if (inSight) {
             HideScreenArrow();
             return;
         }
@@ -419,12 +438,15 @@ void GoalPointer::PlaceScreenArrow(const Choice& c) {
         glm::vec2 dir = p - mid;
         if (!inFront) dir = -dir;
         if (glm::dot(dir, dir) < 1e-6f) dir = {0.0f, -1.0f};
-        // Where the line from the centre toward the goal leaves the inset screen.
-        const glm::vec2 half = screen.size() * 0.5f - glm::vec2(edgeMargin);
-        const float sx = std::abs(dir.x) > 1e-6f ? half.x / std::abs(dir.x) : 1e30f;
-        const float sy = std::abs(dir.y) > 1e-6f ? half.y / std::abs(dir.y) : 1e30f;
         const glm::vec2 unit = glm::normalize(dir);
-        centre = mid + dir * std::min(sx, sy) - unit * (bobDistance - bob);
+        // Where the line from the centre toward the goal leaves the inset screen, or short of the goal
+        // when that is nearer (a goal in sight whose arrow is not).
+        const glm::vec2 half = screen.size() * 0.5f - glm::vec2(edgeMargin);
+        const float sx = std::abs(unit.x) > 1e-6f ? half.x / std::abs(unit.x) : 1e30f;
+        const float sy = std::abs(unit.y) > 1e-6f ? half.y / std::abs(unit.y) : 1e30f;
+        float along = std::min(sx, sy);
+        if (inFront) along = std::min(along, std::max(0.0f, glm::length(dir) - besideGap));
+        centre = mid + unit * along - unit * (bobDistance - bob);
         angle = std::atan2(-dir.x, dir.y) * 180.0f / glm::pi<float>();
         fromEdge_ = true;
     }
@@ -476,6 +498,7 @@ void GoalPointer::Describe(TypeInfo<GoalPointer>& t) {
         .Field("bounceHeight", &GoalPointer::bounceHeight)
         .Field("bouncePeriod", &GoalPointer::bouncePeriod)
         .Field("edgeMargin", &GoalPointer::edgeMargin)
+        .Field("seenMargin", &GoalPointer::seenMargin)
         .Field("besideGap", &GoalPointer::besideGap)
         .Field("bobDistance", &GoalPointer::bobDistance)
         .Field("tipSeconds", &GoalPointer::tipSeconds)

@@ -55,6 +55,8 @@ public:
     static constexpr const char* kFirstSaleKey = "firstsale";
     // Pets a player may gather for a bed that does not exist yet, when the bed template cannot tell.
     static constexpr int32_t kFirstBedPlaces = 8;
+    // From the world arrow's tip to its tail, in the model's units (models/goal_arrow).
+    static constexpr float kArrowLength = 1.3f;
 
     // Scene data.
     Ref<SceneObject> arrow;              // the world arrow, bounced over the goal, facing the camera
@@ -71,6 +73,8 @@ public:
     float bouncePeriod = 0.7f;  // seconds
     // Canvas units kept between the screen arrow's centre and the screen edge.
     float edgeMargin = 70.0f;
+    // A world goal counts as in sight when it and both ends of the world arrow are this far inside.
+    float seenMargin = 24.0f;
     // Canvas units from an interface goal's edge to the screen arrow's centre, and its bob.
     float besideGap = 58.0f;
     float bobDistance = 14.0f;

@@ -384,34 +384,51 @@ TEST(GoalPointer, InThePanelPointsAtTwoCatsThenTheConfirmButton) {
     EXPECT_TRUE(g.WorldArrow().activeSelf()) << "back in the shop: the next goal";
 }
 
-// A goal out of the camera's sight gets the screen arrow at the screen edge, pointing toward it; in
-// sight, only the world arrow.
+// A goal out of the camera's sight gets the screen arrow at the screen edge, pointing toward it, and so
+// does one in sight whose world arrow, nearer the camera, is not; in sight, only the world arrow.
 TEST(GoalPointer, AnOffScreenGoalGetsTheScreenArrowAtTheEdgeFacingIt) {
+    enum class Sight { All, GoalOnly, None };
     struct Case {
         const char* name;
-        float x, z;
-        bool offScreen;
+        SaveSetup setup;
+        Goal goal;
+        Sight sight;
     };
     const Case cases[] = {
-        {"near the zone", -0.5f, -1.0f, false},
-        {"far right, near the front", 12.0f, -11.0f, true},
-        {"far right, at the back", 12.0f, 12.0f, true},
+        {"near the zone", [](PrefsStore& s) { PlayerAt(s, -0.5f, -1.0f); }, Goal::PayZone, Sight::All},
+        {"far right, near the front", [](PrefsStore& s) { PlayerAt(s, 12.0f, -11.0f); }, Goal::PayZone,
+         Sight::None},
+        {"far right, at the back", [](PrefsStore& s) { PlayerAt(s, 12.0f, 12.0f); }, Goal::PayZone,
+         Sight::None},
+        {"the room at the side, its arrow out of the picture",
+         [](PrefsStore& s) {
+             RoomPaid(s);
+             PlayerAt(s, 2.0f, -2.5f);
+         },
+         Goal::EnterRoom, Sight::GoalOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Game g([&](PrefsStore& s) { PlayerAt(s, c.x, c.z); });
+        Game g(c.setup);
         g.Run(0.6f);
         GoalPointer& p = g.pointer();
-        ASSERT_EQ(p.goal(), Goal::PayZone);
-        const glm::vec2 goal = OnCanvas(g, p.target()->transform().position());
+        ASSERT_EQ(p.goal(), c.goal);
         const glm::vec2 size = g.scene().Find("UIRoot")->GetComponent<Canvas>()->size;
-        const bool seen = goal.x >= 0 && goal.x <= size.x && goal.y >= 0 && goal.y <= size.y;
-        ASSERT_EQ(seen, !c.offScreen) << "the case is what it says: " << goal.x << ", " << goal.y;
-        EXPECT_EQ(p.pointingFromEdge(), c.offScreen);
+        auto inPicture = [&](glm::vec2 q) { return q.x >= 0 && q.x <= size.x && q.y >= 0 && q.y <= size.y; };
+        const glm::vec2 goal = OnCanvas(g, p.target()->transform().position());
+        const Transform& wa = g.WorldArrow().transform();
+        const glm::vec2 tail =
+            OnCanvas(g, wa.position() +
+                            wa.rotation() * glm::vec3(0, GoalPointer::kArrowLength * wa.localScale().y, 0));
+        ASSERT_EQ(inPicture(goal), c.sight != Sight::None)
+            << "the goal's sight is as the case says: " << goal.x << ", " << goal.y;
+        ASSERT_EQ(inPicture(tail), c.sight == Sight::All) << "the arrow's, too: " << tail.x << ", " << tail.y;
+        const bool fromEdge = c.sight != Sight::All;
+        EXPECT_EQ(p.pointingFromEdge(), fromEdge);
         const RectTransform& arrow = g.ScreenArrow();
-        EXPECT_EQ(arrow.sceneObject().activeSelf(), c.offScreen);
+        EXPECT_EQ(arrow.sceneObject().activeSelf(), fromEdge);
         EXPECT_TRUE(g.WorldArrow().activeSelf());
-        if (!c.offScreen) continue;
+        if (!fromEdge) continue;
         const glm::vec2 at = arrow.CanvasRect().center();
         const float toEdge = std::min({at.x, at.y, size.x - at.x, size.y - at.y});
         EXPECT_GE(toEdge, 0.0f) << "on the screen";
