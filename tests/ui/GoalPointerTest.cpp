@@ -403,7 +403,7 @@ TEST(GoalPointer, AnOffScreenGoalGetsTheScreenArrowAtTheEdgeFacingIt) {
         {"the room at the side, its arrow out of the picture",
          [](PrefsStore& s) {
              RoomPaid(s);
-             PlayerAt(s, 2.0f, -2.5f);
+             PlayerAt(s, 1.7f, -2.5f);
          },
          Goal::EnterRoom, Sight::GoalOnly},
     };
@@ -423,6 +423,11 @@ TEST(GoalPointer, AnOffScreenGoalGetsTheScreenArrowAtTheEdgeFacingIt) {
         ASSERT_EQ(inPicture(goal), c.sight != Sight::None)
             << "the goal's sight is as the case says: " << goal.x << ", " << goal.y;
         ASSERT_EQ(inPicture(tail), c.sight == Sight::All) << "the arrow's, too: " << tail.x << ", " << tail.y;
+        if (c.sight == Sight::GoalOnly) {
+            const float m = p.seenMargin;
+            ASSERT_TRUE(goal.x >= m && goal.x <= size.x - m && goal.y >= m && goal.y <= size.y - m)
+                << "the goal alone would count as in sight: " << goal.x << ", " << goal.y;
+        }
         const bool fromEdge = c.sight != Sight::All;
         EXPECT_EQ(p.pointingFromEdge(), fromEdge);
         const RectTransform& arrow = g.ScreenArrow();
