@@ -420,10 +420,11 @@ void GoalPointer::PlaceScreenArrow(const Choice& c) {
         };
         bool inFront = false;
         const glm::vec2 p = project(c.target->transform().position(), inFront);
-        // In sight when the goal and the whole world arrow are: near the screen's sides the arrow over a
-        // goal, nearer the camera, can leave the picture before the goal does.
+        // In sight when the whole world arrow is, which then shows the way on its own (the goal may
+        // be half out of the picture, with the arrow beside it pointing in). Near the screen's sides
+        // the arrow over a goal, nearer the camera, can leave the picture before the goal does.
         bool inSight = seen(c.target->transform().position());
-        if (inSight && arrow && arrow->activeInHierarchy()) {
+        if (arrow && arrow->activeInHierarchy()) {
             const Transform& at = arrow->transform();
             inSight =
                 seen(at.position()) &&

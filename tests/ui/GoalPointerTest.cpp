@@ -384,10 +384,11 @@ TEST(GoalPointer, InThePanelPointsAtTwoCatsThenTheConfirmButton) {
     EXPECT_TRUE(g.WorldArrow().activeSelf()) << "back in the shop: the next goal";
 }
 
-// A goal out of the camera's sight gets the screen arrow at the screen edge, pointing toward it, and so
-// does one in sight whose world arrow, nearer the camera, is not; in sight, only the world arrow.
+// A goal whose world arrow is out of the camera's sight gets the screen arrow at the screen edge,
+// pointing toward it, even when the goal itself is in sight (the arrow over it is nearer the camera);
+// with the world arrow in sight, only that, even when the goal it points at is half out of the picture.
 TEST(GoalPointer, AnOffScreenGoalGetsTheScreenArrowAtTheEdgeFacingIt) {
-    enum class Sight { All, GoalOnly, None };
+    enum class Sight { All, GoalOnly, ArrowOnly, None };
     struct Case {
         const char* name;
         SaveSetup setup;
@@ -400,6 +401,8 @@ TEST(GoalPointer, AnOffScreenGoalGetsTheScreenArrowAtTheEdgeFacingIt) {
          Sight::None},
         {"far right, at the back", [](PrefsStore& s) { PlayerAt(s, 12.0f, 12.0f); }, Goal::PayZone,
          Sight::None},
+        {"the zone out at the side, its arrow in the picture", [](PrefsStore& s) { PlayerAt(s, 2.0f, 1.5f); },
+         Goal::PayZone, Sight::ArrowOnly},
         {"the room at the side, its arrow out of the picture",
          [](PrefsStore& s) {
              RoomPaid(s);
@@ -420,15 +423,19 @@ TEST(GoalPointer, AnOffScreenGoalGetsTheScreenArrowAtTheEdgeFacingIt) {
         const glm::vec2 tail =
             OnCanvas(g, wa.position() +
                             wa.rotation() * glm::vec3(0, GoalPointer::kArrowLength * wa.localScale().y, 0));
-        ASSERT_EQ(inPicture(goal), c.sight != Sight::None)
+        const glm::vec2 tip = OnCanvas(g, wa.position());
+        const bool goalSeen = c.sight == Sight::All || c.sight == Sight::GoalOnly;
+        const bool arrowSeen = c.sight == Sight::All || c.sight == Sight::ArrowOnly;
+        ASSERT_EQ(inPicture(goal), goalSeen)
             << "the goal's sight is as the case says: " << goal.x << ", " << goal.y;
-        ASSERT_EQ(inPicture(tail), c.sight == Sight::All) << "the arrow's, too: " << tail.x << ", " << tail.y;
+        ASSERT_EQ(inPicture(tail) && inPicture(tip), arrowSeen)
+            << "the arrow's, too: " << tip.x << ", " << tip.y << " to " << tail.x << ", " << tail.y;
         if (c.sight == Sight::GoalOnly) {
             const float m = p.seenMargin;
             ASSERT_TRUE(goal.x >= m && goal.x <= size.x - m && goal.y >= m && goal.y <= size.y - m)
                 << "the goal alone would count as in sight: " << goal.x << ", " << goal.y;
         }
-        const bool fromEdge = c.sight != Sight::All;
+        const bool fromEdge = !arrowSeen;
         EXPECT_EQ(p.pointingFromEdge(), fromEdge);
         const RectTransform& arrow = g.ScreenArrow();
         EXPECT_EQ(arrow.sceneObject().activeSelf(), fromEdge);
