@@ -384,6 +384,39 @@ TEST(GoalPointer, InThePanelPointsAtTwoCatsThenTheConfirmButton) {
     EXPECT_TRUE(g.WorldArrow().activeSelf()) << "back in the shop: the next goal";
 }
 
+// Two cats whose kitten nobody knows: the panel names the unknown code on the banner, and the pointer's
+// "Tap Breed!" does not cover it.
+TEST(GoalPointer, AnUnknownPairLeavesThePanelsOwnTipOnTheBanner) {
+    Game g([](PrefsStore& s) {
+        RoomPaid(s);  // no "firstsale" yet, as in a fresh game: tips on
+        PlayerAt(s, -2.7f, 0.0f);
+    });
+    g.Run(0.5f);
+    ASSERT_TRUE(g.pointer().tipsOn());
+    GeneticSave* panel = g.scene().Find("GeneticSave")->GetComponent<GeneticSave>();
+    ASSERT_TRUE(panel->基因显示_Panel->activeInHierarchy());
+    PetDetail* a = nullptr;
+    PetDetail* b = nullptr;
+    for (const auto& x : panel->allCell)
+        for (const auto& y : panel->allCell) {
+            auto* dx = x->GetComponent<PetDetail>();
+            auto* dy = y->GetComponent<PetDetail>();
+            if (!a && panel->GetBabyNameByDna(GeneticSave::MixDNA(dx->geneStr, dy->geneStr)).empty()) {
+                a = dx;
+                b = dy;
+            }
+        }
+    ASSERT_TRUE(a && b) << "the catalogue has an unknown pair";
+    panel->ClickToShowParent(a);
+    g.Run(0.3f);
+    panel->ClickToShowParent(b);
+    const std::string unknown = Tip::instance->text->text;
+    ASSERT_NE(unknown.find(GeneticSave::MixDNA(a->geneStr, b->geneStr)), std::string::npos) << unknown;
+    g.Run(0.5f);
+    EXPECT_EQ(g.pointer().goal(), Goal::TapSelect);
+    EXPECT_EQ(Tip::instance->text->text, unknown);
+}
+
 // A goal whose world arrow is out of the camera's sight gets the screen arrow at the screen edge,
 // pointing toward it, even when the goal itself is in sight (the arrow over it is nearer the camera);
 // with the world arrow in sight, only that, even when the goal it points at is half out of the picture.
