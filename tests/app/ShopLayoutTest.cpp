@@ -123,7 +123,7 @@ TEST(ShopLayout, PayingWhatIsOnOfferReachesEveryZoneAndPricesRise) {
     engine.LoadScene(MainScenePath());
     engine.RunFrame(kDt);
     Scene& scene = engine.scene();
-    const auto* player = scene.Find("Player")->GetComponent<CapsuleCollider>();
+    auto* player = scene.Find("Player")->GetComponent<CapsuleCollider>();
     ASSERT_NE(player, nullptr);
     UnlockRoomManager& reveal = *GameManager::instance->unlockRoomManager;
     const std::pair<const char*, const SceneObject*> parts[] = {
@@ -132,7 +132,7 @@ TEST(ShopLayout, PayingWhatIsOnOfferReachesEveryZoneAndPricesRise) {
     struct Step {
         std::string paid;
         std::set<std::string> offered;  // newly on offer after the payment
-        std::string part;               // the room part it reveals, if any
+        std::string part;               // the room-count part it shows, if any
     };
     const std::vector<Step> expected = {
         {"", {"room1"}, ""},
@@ -177,7 +177,7 @@ TEST(ShopLayout, PayingWhatIsOnOfferReachesEveryZoneAndPricesRise) {
         lastPrice[next->isbed] = next->needVale;
         // The player stands in the zone with the money for it, as long as it takes.
         SaveManager::instance->UpdateMoney(next->needVale - SaveManager::instance->MyMoney());
-        next->OnTriggerEnter(const_cast<CapsuleCollider&>(*player));
+        next->OnTriggerEnter(*player);
         for (int i = 0; i < 240 && OnOffer(scene).count(savestr); ++i)
             engine.RunFrame(kDt);
         ASSERT_EQ(OnOffer(scene).count(savestr), 0u) << savestr << " was not paid off";
