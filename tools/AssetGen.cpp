@@ -151,7 +151,7 @@ int Run(int argc, char** argv) {
     const std::filesystem::path outDir = argv[1];
 
     // The groups are independent; drawing them side by side keeps debug builds quick.
-    std::vector<PngAsset> coats, floors, cards, sprites, zone, panel, options;
+    std::vector<PngAsset> coats, floors, cards, sprites, zone, panel, options, pointer;
     std::vector<TextAsset> text, panelText;
     std::vector<SoundAsset> sounds;
     const std::function<void()> groups[] = {[&] { MakeCoats(coats); },
@@ -161,12 +161,14 @@ int Run(int argc, char** argv) {
                                             [&] { MakeZoneSprites(zone); },
                                             [&] { MakeSounds(sounds); },
                                             [&] { MakePanelSprites(panel, panelText); },
-                                            [&] { MakeOptionSprites(options); }};
+                                            [&] { MakeOptionSprites(options); },
+
+                                            [&] { MakePointerSprites(pointer); }};
     ParallelFor(std::size(groups), [&](size_t i) { groups[i](); });
     std::vector<PngAsset> images;
     for (TextAsset& t : panelText)
         text.push_back(std::move(t));
-    for (auto* group : {&coats, &floors, &cards, &sprites, &zone, &panel, &options})
+    for (auto* group : {&coats, &floors, &cards, &sprites, &zone, &panel, &options, &pointer})
         for (PngAsset& p : *group)
             images.push_back(std::move(p));
 

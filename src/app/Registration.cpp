@@ -47,6 +47,8 @@
 #include "settings/OptionManager.h"
 #include "settings/SoundCue.h"
 // [includes: ui]
+#include "ui/GoalArrowTurn.h"
+#include "ui/GoalPointer.h"
 #include "ui/OutLineKelto.h"
 
 namespace cattery {
@@ -99,6 +101,8 @@ void RegisterAllTypes() {
         TypeRegistry::Register<HelperAI>("HelperAI");
         TypeRegistry::Register<HrPanel>("HrPanel");
         TypeRegistry::Register<PlayerAvoidance>("PlayerAvoidance");
+        TypeRegistry::Register<GoalPointer>("GoalPointer");
+        TypeRegistry::Register<GoalArrowTurn>("GoalArrowTurn");
         return true;
     }();
     (void)done;

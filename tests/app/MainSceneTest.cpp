@@ -139,6 +139,8 @@ TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone
         {"uns2", "int:0"},
         {"uns3", "int:0"},
         {"uns4", "int:0"},
+        // The first sale is still to come.
+        {"firstsale", "int:0"},
         // Every zone that has been created: the first room's zone, and the bed zones, which hide until
         // their reveal. The later rooms' zones wait inside hidden parts of the shop.
         {"currBuildValue_room1", "text:0"},
