@@ -378,7 +378,8 @@ BENCHMARK(BM_ShopWithCustomers)->Unit(benchmark::kMicrosecond);
 // customer spills is collected as the player collects it, 2 s after it appears.
 //
 // One run is 20 s of play after 20 s of warming up; the counters give the median and p99 of every frame
-// and of the steady ones (no object made or destroyed in the frame or the one before).
+// and of the steady ones (no object made or destroyed in the frame or the one before, nor by the bench
+// after it).
 constexpr int kHelpers = 5;
 constexpr float kCashLies = 2.0f;
 
@@ -545,6 +546,7 @@ void BM_FinishedShop(benchmark::State& state) {
     bool lastChanged = true;
     for (auto _ : state) {
         const size_t objects = scene.objectCount();
+        const uint64_t made = scene.objectsMade();
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
         MeasuredFrame(engine);
@@ -553,7 +555,7 @@ void BM_FinishedShop(benchmark::State& state) {
         allocs += frameAllocs;
         const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
         all.push_back(us);
-        const bool changed = scene.objectCount() != objects;
+        const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
         changedFrames += changed;
         if (!changed && !lastChanged) {
             steady.push_back(us);

@@ -34,6 +34,7 @@ SceneObject* Scene::CreateObject(std::string objName, Transform* parent, bool li
     o->sceneIndex_ = objects_.size();
     o->live_ = live && !holder_;
     objects_.push_back(std::move(obj));
+    ++made_;
     if (parent) {
         o->transform_.parent_ = parent;
         parent->children_.push_back(&o->transform_);
