@@ -240,6 +240,19 @@ void PhysicsWorld::BodySync::Resolve(ColliderState& s) {
     BodyState* owner = FindOwner(c);
     const bool member = owner && !c.isTrigger;
 
+    // The body's only solid, which only changed its scale (a pickup growing as it flies to the player):
+    // the body takes the new shape where it stands, keeping its place in the world and its pairs, whose
+    // algorithms only depend on the kind of shape.
+    if (s.memberOf && s.memberOf == owner && member && s.shape && d == s.builtShape && !centerChanged &&
+        layer == s.builtLayer && c.isTrigger == s.builtTrigger &&
+        RescaleSoleMember(*s.memberOf, s, d, scale)) {
+        s.builtScale = scale;
+        s.syncedVersion = c.transform().version();
+        s.resolve = false;
+        changes_.Touch(s);
+        return;
+    }
+
     if (s.memberOf && (s.memberOf != owner || !member || shapeChanged || centerChanged))
         DetachMember(*s.memberOf, s);
     if (s.object && (member || shapeChanged || c.isTrigger != s.builtTrigger || layer != s.builtLayer))
@@ -274,31 +287,11 @@ void PhysicsWorld::BodySync::Resolve(ColliderState& s) {
     changes_.Touch(s);
 }
 
-void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
+// Mass, inertia, gravity, damping, rotation locks and the sweep for fast moves, from the body's fields
+// and its shape.
+void PhysicsWorld::BodySync::SetMass(BodyState& b, btCollisionShape* shape) {
     RigidBody& rb = *b.rb;
     btRigidBody& body = *b.body;
-    if (b.inWorld) {
-        bullet_.WakeAround(body);
-        if (b.builtKinematic) NoteStatic(body);
-        bullet_.world.removeRigidBody(&body);
-        b.inWorld = false;
-    }
-    btCollisionShape* shape = &bullet_.emptyShape;
-    for (ColliderState* m : b.members)
-        m->local = MemberLocal(b, *m);
-    if (b.members.size() == 1 && SameTransform(b.members[0]->local, btTransform::getIdentity())) {
-        shape = b.members[0]->shape.get();
-    } else if (!b.members.empty()) {
-        if (!b.compound)
-            b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.members.size()));
-        while (b.compound->getNumChildShapes() > 0)
-            b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
-        for (ColliderState* m : b.members)
-            b.compound->addChildShape(m->local, m->shape.get());
-        shape = b.compound.get();
-    }
-    body.setCollisionShape(shape);
-
     const bool kinematic = rb.isKinematic;
     if (!kinematic && rb.mass <= 0.0f)
         Log::Warning("physics: \"{}\" has mass {}; using {}", rb.sceneObject().Path(), rb.mass, kMinMass);
@@ -333,6 +326,58 @@ void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
     } else {
         body.setCcdMotionThreshold(0.0f);
     }
+}
+
+bool PhysicsWorld::BodySync::RescaleSoleMember(BodyState& b, ColliderState& s, const ColliderShape& d,
+                                               const glm::vec3& scale) {
+    btRigidBody& body = *b.body;
+    if (!b.inWorld || b.rebuild || b.members.size() != 1 || body.getCollisionShape() != s.shape.get() ||
+        BodyFieldsChanged(b))
+        return false;
+    std::unique_ptr<btCollisionShape> shape = MakeShape(d, scale);
+    if (shape->getShapeType() != s.shape->getShapeType()) return false;
+    bullet_.WakeAround(body);
+    if (b.builtKinematic) NoteStatic(body);
+    shape->setUserPointer(&s);
+    body.setCollisionShape(shape.get());
+    s.shape = std::move(shape);
+    SetMass(b, s.shape.get());
+    bullet_.world.updateSingleAabb(&body);
+    if (b.builtKinematic)
+        NoteStatic(body);
+    else
+        body.activate(true);
+    changes_.Touch(b);
+    return true;
+}
+
+void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
+    RigidBody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    if (b.inWorld) {
+        bullet_.WakeAround(body);
+        if (b.builtKinematic) NoteStatic(body);
+        bullet_.world.removeRigidBody(&body);
+        b.inWorld = false;
+    }
+    btCollisionShape* shape = &bullet_.emptyShape;
+    for (ColliderState* m : b.members)
+        m->local = MemberLocal(b, *m);
+    if (b.members.size() == 1 && SameTransform(b.members[0]->local, btTransform::getIdentity())) {
+        shape = b.members[0]->shape.get();
+    } else if (!b.members.empty()) {
+        if (!b.compound)
+            b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.members.size()));
+        while (b.compound->getNumChildShapes() > 0)
+            b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+        for (ColliderState* m : b.members)
+            b.compound->addChildShape(m->local, m->shape.get());
+        shape = b.compound.get();
+    }
+    body.setCollisionShape(shape);
+
+    const bool kinematic = rb.isKinematic;
+    SetMass(b, shape);
     const btTransform pose = BodyPose(rb);
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);

@@ -313,6 +313,18 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
              b.transform().SetLocalPosition({0, 0, 7});
          },
          Physics::kAllLayers, "Box", 6},
+        {"a kinematic body scaled",
+         [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->isKinematic = true; },
+         [](Range&, SceneObject& b) {
+             b.transform().SetLocalScale({1, 1, 3});
+         },
+         Physics::kAllLayers, "Box", 2},
+        {"a floating body scaled",
+         [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->useGravity = false; },
+         [](Range&, SceneObject& b) {
+             b.transform().SetLocalScale({1, 1, 0.5f});
+         },
+         Physics::kAllLayers, "Box", 4.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
