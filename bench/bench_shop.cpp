@@ -541,7 +541,7 @@ void BM_FinishedShop(benchmark::State& state) {
     all.reserve(size_t(state.max_iterations));
     steady.reserve(size_t(state.max_iterations));
     uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, changedFrames = 0, buying = 0, waitingBabies = 0,
-             petsOnBeds = 0, looks = 0, allocs = 0;
+             petsOnBeds = 0, looks = 0, allocs = 0, awakeWobbles = 0, wobbles = 0;
     const uint64_t moved0 = moved, collected0 = collected;
     bool lastChanged = true;
     for (auto _ : state) {
@@ -569,6 +569,10 @@ void BM_FinishedShop(benchmark::State& state) {
                 waitingBabies += uint64_t(r->curBabyNum);
             for (const Bed* b : beds)
                 petsOnBeds += uint64_t(b->curPetCounts);
+            for (const JellyMesh* j : AllOf<JellyMesh>(scene)) {
+                ++wobbles;
+                awakeWobbles += j->isActiveAndEnabled() && !j->asleep();
+            }
         }
         lastChanged = play() || changed;
     }
@@ -584,6 +588,8 @@ void BM_FinishedShop(benchmark::State& state) {
     state.counters["pets_per_bed"] = samples > 0 ? double(petsOnBeds) / (samples * double(beds.size())) : 0.0;
     state.counters["pets_moved"] = double(moved - moved0);
     state.counters["cash_collected"] = double(collected - collected0);
+    state.counters["wobbles"] = samples > 0 ? double(wobbles) / samples : 0.0;
+    state.counters["awake_wobbles"] = samples > 0 ? double(awakeWobbles) / samples : 0.0;
     state.counters["awake_bodies"] = double(physics ? physics->awakeBodyCount() : 0);
     state.counters["objects"] = double(scene.objectCount());
     state.counters["median_us"] = Quantile(all, 0.5);

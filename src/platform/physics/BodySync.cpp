@@ -120,9 +120,15 @@ void PhysicsWorld::BodySync::AddBody(RigidBody& rb) {
     b->body->setAngularVelocity(ToBt(rb.angularVelocity_));
     rb.state_ = b.get();
     rb.world_ = &self_;
+    const Transform* top = b->transform;
     bodies.push_back(std::move(b));
-    // Colliders below it may now belong to it.
-    structureDirty_ = resolveAll_ = true;
+    // Colliders on it or below it may now belong to it; no other collider's body changes.
+    for (auto& sp : colliders)
+        for (const Transform* t = sp->transform; t; t = t->parent())
+            if (t == top) {
+                sp->resolve = structureDirty_ = true;
+                break;
+            }
 }
 
 void PhysicsWorld::BodySync::RemoveBody(RigidBody& rb) {
@@ -331,17 +337,30 @@ void PhysicsWorld::BodySync::SetMass(BodyState& b, btCollisionShape* shape) {
 bool PhysicsWorld::BodySync::RescaleSoleMember(BodyState& b, ColliderState& s, const ColliderShape& d,
                                                const glm::vec3& scale) {
     btRigidBody& body = *b.body;
-    if (!b.inWorld || b.rebuild || b.members.size() != 1 || body.getCollisionShape() != s.shape.get() ||
-        BodyFieldsChanged(b))
-        return false;
+    if (!b.inWorld || b.rebuild || b.members.size() != 1 || BodyFieldsChanged(b)) return false;
+    // The member is the body's shape, or the one child of its compound (a solid off the body's centre).
+    btCollisionShape* current = body.getCollisionShape();
+    const bool direct = current == s.shape.get();
+    const bool child = b.compound && current == b.compound.get() && b.compound->getNumChildShapes() == 1 &&
+                       b.compound->getChildShape(0) == s.shape.get();
+    if (!direct && !child) return false;
     std::unique_ptr<btCollisionShape> shape = MakeShape(d, scale);
     if (shape->getShapeType() != s.shape->getShapeType()) return false;
     bullet_.WakeAround(body);
     if (b.builtKinematic) NoteStatic(body);
     shape->setUserPointer(&s);
-    body.setCollisionShape(shape.get());
+    if (direct) {
+        body.setCollisionShape(shape.get());
+    } else {
+        // A new child revision: the pairs' compound algorithms make their child algorithms again.
+        b.compound->removeChildShapeByIndex(0);
+        s.local = MemberLocal(b, s);
+        b.compound->addChildShape(s.local, shape.get());
+        b.compound->recalculateLocalAabb();
+        body.setCollisionShape(b.compound.get());
+    }
     s.shape = std::move(shape);
-    SetMass(b, s.shape.get());
+    SetMass(b, body.getCollisionShape());
     bullet_.world.updateSingleAabb(&body);
     if (b.builtKinematic)
         NoteStatic(body);

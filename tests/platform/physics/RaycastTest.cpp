@@ -319,6 +319,15 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
              b.transform().SetLocalScale({1, 1, 3});
          },
          Physics::kAllLayers, "Box", 2},
+        {"a body's off-centre box scaled",
+         [&](Range&, SceneObject& b) {
+             b.AddComponent<RigidBody>()->isKinematic = true;
+             collider(b)->center = {0, 0.5f, 0};
+         },
+         [](Range&, SceneObject& b) {
+             b.transform().SetLocalScale({1, 1, 3});
+         },
+         Physics::kAllLayers, "Box", 2},
         {"a floating body scaled",
          [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->useGravity = false; },
          [](Range&, SceneObject& b) {
