@@ -249,14 +249,29 @@ void PhysicsWorld::BodySync::Resolve(ColliderState& s) {
     // The body's only solid, which only changed its scale (a pickup growing as it flies to the player):
     // the body takes the new shape where it stands, keeping its place in the world and its pairs, whose
     // algorithms only depend on the kind of shape.
-    if (s.memberOf && s.memberOf == owner && member && s.shape && d == s.builtShape && !centerChanged &&
-        layer == s.builtLayer && c.isTrigger == s.builtTrigger &&
+    if (s.memberOf && s.memberOf == owner && member && s.shape && d == s.builtShape &&
+        scale != s.builtScale && !centerChanged && layer == s.builtLayer && c.isTrigger == s.builtTrigger &&
         RescaleSoleMember(*s.memberOf, s, d, scale)) {
         s.builtScale = scale;
         s.syncedVersion = c.transform().version();
         s.resolve = false;
         changes_.Touch(s);
         return;
+    }
+    // Likewise a trigger on its own object (a pickup's touch volume growing as it is thrown).
+    if (s.object && s.builtTrigger && c.isTrigger && !s.memberOf && owner == s.owner && s.shape &&
+        d == s.builtShape && scale != s.builtScale && !centerChanged && layer == s.builtLayer) {
+        std::unique_ptr<btCollisionShape> shape = MakeShape(d, scale);
+        if (shape->getShapeType() == s.shape->getShapeType()) {
+            shape->setUserPointer(&s);
+            s.object->setCollisionShape(shape.get());
+            s.shape = std::move(shape);
+            s.builtScale = scale;
+            PlaceObject(s);
+            s.syncedVersion = c.transform().version();
+            s.resolve = false;
+            return;
+        }
     }
 
     if (s.memberOf && (s.memberOf != owner || !member || shapeChanged || centerChanged))
