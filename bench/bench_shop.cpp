@@ -180,6 +180,7 @@ void BM_ShopFrame(benchmark::State& state) {
     bool lastChanged = true;
     for (auto _ : state) {
         const size_t objects = scene.objectCount();
+        const uint64_t made = scene.objectsMade();
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
         MeasuredFrame(engine);
@@ -189,7 +190,7 @@ void BM_ShopFrame(benchmark::State& state) {
         all.push_back(us);
         const bool born = scene.objectCount() > objects;
         births += born;
-        const bool changed = scene.objectCount() != objects;
+        const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
         if (!changed && !lastChanged) {
             steady.push_back(us);
             steadyAllocs += allocs;
@@ -324,6 +325,7 @@ void BM_ShopWithCustomers(benchmark::State& state) {
     bool lastChanged = true;
     for (auto _ : state) {
         const size_t objects = scene.objectCount();
+        const uint64_t made = scene.objectsMade();
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
         MeasuredFrame(engine);
@@ -331,7 +333,7 @@ void BM_ShopWithCustomers(benchmark::State& state) {
         const uint64_t allocs = gAllocations.load(std::memory_order_relaxed) - a0;
         const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
         all.push_back(us);
-        const bool changed = scene.objectCount() != objects;
+        const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
         changedFrames += changed;
         if (!changed && !lastChanged) {
             steady.push_back(us);
