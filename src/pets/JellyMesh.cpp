@@ -125,15 +125,9 @@ void JellyMesh::FixedUpdate() {
     // over one by one; the results are the same to the bit.
     const float pull = 1.0f / m, stillSq = kStillSpeed * kStillSpeed;
     bool still = true;
-    // The shown mesh's new bounds, taken as the vertices are made (with the rule of Bounds::Encapsulate),
-    // while every spring writes its own vertex (springs in vertex order, as Start makes them).
-    Four lox = Four{} + 1e30f, loy = lox, loz = lox, hix = Four{} - 1e30f, hiy = hix, hiz = hix;
-    bool inOrder = true;
     const size_t n = jv.size(), blocks = n / 4 * 4;
     for (size_t b = 0; b < blocks; b += 4) {
         JellyVertex* q = &jv[b];
-        inOrder = inOrder && q[0].ID == int32_t(b) && q[1].ID == int32_t(b + 1) &&
-                  q[2].ID == int32_t(b + 2) && q[3].ID == int32_t(b + 3);
         glm::vec3* r[4];
         for (int i = 0; i < 4; ++i)
             r[i] = &vertexArray[size_t(q[i].ID)];
@@ -165,12 +159,6 @@ void JellyMesh::FixedUpdate() {
         const Four oy = ry + (toLocal[0].y * lx + toLocal[1].y * ly + toLocal[2].y * lz) * t;
         const Four oz = rz + (toLocal[0].z * lx + toLocal[1].z * ly + toLocal[2].z * lz) * t;
         const auto moving = lx != 0.0f || ly != 0.0f || lz != 0.0f || vx * vx + vy * vy + vz * vz >= stillSq;
-        lox = ox < lox ? ox : lox;
-        loy = oy < loy ? oy : loy;
-        loz = oz < loz ? oz : loz;
-        hix = hix < ox ? ox : hix;
-        hiy = hiy < oy ? oy : hiy;
-        hiz = hiz < oz ? oz : hiz;
         for (int i = 0; i < 4; ++i) {
             q[i].Force = {fx[i], fy[i], fz[i]};
             q[i].velocity = {vx[i], vy[i], vz[i]};
@@ -179,18 +167,8 @@ void JellyMesh::FixedUpdate() {
             still = still && !moving[i];
         }
     }
-    Bounds made = Bounds::Empty();
-    for (int lane = 0; lane < 4; ++lane) {
-        made.min.x = lox[lane] < made.min.x ? lox[lane] : made.min.x;
-        made.min.y = loy[lane] < made.min.y ? loy[lane] : made.min.y;
-        made.min.z = loz[lane] < made.min.z ? loz[lane] : made.min.z;
-        made.max.x = made.max.x < hix[lane] ? hix[lane] : made.max.x;
-        made.max.y = made.max.y < hiy[lane] ? hiy[lane] : made.max.y;
-        made.max.z = made.max.z < hiz[lane] ? hiz[lane] : made.max.z;
-    }
     for (size_t i = blocks; i < n; ++i) {
         JellyVertex& s = jv[i];
-        inOrder = inOrder && s.ID == int32_t(i);
         glm::vec3& r = vertexArray[size_t(s.ID)];
         const glm::vec3 target = w0 * r.x + w1 * r.y + w2 * r.z + w3;  // an affine placement
         const float t = std::clamp(reach - (top - target.y) * perUnit, 0.0f, 1.0f);
@@ -198,12 +176,8 @@ void JellyMesh::FixedUpdate() {
         const glm::vec3 lag = s.Position - target;
         r += (toLocal * lag) * t;
         still = still && lag == glm::vec3(0.0f) && glm::dot(s.velocity, s.velocity) < stillSq;
-        made.Encapsulate(r);
     }
-    if (inOrder)
-        MeshClone->SetVertices(vertexArray, made);
-    else
-        MeshClone->SetVertices(vertexArray);
+    MeshClone->SetVertices(vertexArray);
     if (!still)
         stillSteps_ = 0;
     else if (++stillSteps_ >= kStillSteps)

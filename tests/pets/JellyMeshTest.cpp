@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "pets/JellyMesh.h"
@@ -371,12 +370,6 @@ TEST_F(JellyMeshTest, EverySpringStepsExactlyAsShakeDoes) {
             ASSERT_EQ(j->jv[v].velocity, want[v].velocity) << "step " << i << ", spring " << v;
             ASSERT_EQ(j->jv[v].Force, want[v].Force) << "step " << i << ", spring " << v;
         }
-        // The step finds the shown mesh's bounds as it writes it: they are the mesh's own to the bit.
-        Mesh again(j->MeshClone->vertices());
-        const Bounds& got = j->MeshClone->bounds();
-        ASSERT_EQ(std::memcmp(&got, &again.bounds(), sizeof(Bounds)), 0)
-            << "step " << i << ": " << got.min.x << " " << got.max.y << " vs " << again.bounds().min.x << " "
-            << again.bounds().max.y;
     }
 }
 

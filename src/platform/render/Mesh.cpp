@@ -31,12 +31,6 @@ void Mesh::SetVertices(std::span<const glm::vec3> v) {
     ++version_;
 }
 
-void Mesh::SetVertices(std::span<const glm::vec3> v, const Bounds& bounds) {
-    vertices_.assign(v.begin(), v.end());
-    bounds_ = bounds;
-    ++version_;
-}
-
 void Mesh::RecalculateBounds() {
     // Four vertices are twelve packed floats, three lanes of four: each lane always holds the same
     // component, so three running boxes of four lanes take them without shuffling. The lanes keep the

@@ -44,9 +44,6 @@ public:
     const std::vector<glm::vec3>& vertices() const { return vertices_; }
     // Copies; no allocation when the count is unchanged.
     void SetVertices(std::span<const glm::vec3> v);
-    // The same, with bounds the caller found in its own pass over v: exactly what RecalculateBounds
-    // would give (the same rule, Bounds::Encapsulate's, from Bounds::Empty()).
-    void SetVertices(std::span<const glm::vec3> v, const Bounds& bounds);
     const std::vector<uint32_t>& indices() const { return indices_; }
     // Empty, or one per vertex.
     const std::vector<glm::vec2>& uv() const { return uv_; }
