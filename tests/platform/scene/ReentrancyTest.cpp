@@ -1666,7 +1666,7 @@ const std::vector<Row>& Rows() {
                  keys->SetActive(false);
                  for (int i = 0; i < 2; ++i) {
                      auto* k = keys->AddComponent<KeyShortcut>();
-                     k->key = "K";
+                     k->key.assign(1, 'K');  // not = "K": GCC 12 at -O3 warns falsely (-Wrestrict) there
                      k->button = "UI/Btn";
                      k->showCap = false;
                  }
