@@ -33,10 +33,13 @@ struct Options {
     double at = 1.0;               // shot --at SECONDS of game time
     int32_t width = 720;           // shot --size WxH
     int32_t height = 1280;
-    double quitAfter = 0.0;        // play --quit-after SECONDS (hidden: window checks)
-    double renderScale = 1.0;      // play, shot --render-scale S
-    bool verbose = false;          // play, shot --verbose: the libraries' own messages too
-    std::filesystem::path assets;  // --assets DIR (hidden: tests), searched before the built-in folders
+    double quitAfter = 0.0;          // play --quit-after SECONDS (hidden: window checks)
+    double renderScale = 1.0;        // play, shot --render-scale S
+    bool verbose = false;            // play, shot --verbose: the libraries' own messages too
+    std::filesystem::path assets;    // --assets DIR (hidden: tests), searched before the built-in folders
+    bool autoplay = false;           // sim --autoplay: the bot plays until the shop is finished
+    std::filesystem::path timeline;  // sim --autoplay --timeline FILE.csv
+    int32_t seeds = 0;               // sim --autoplay --seeds N: N worlds side by side, seeds S .. S+N-1
 };
 
 Options ParseCommandLine(int argc, const char* const* argv);

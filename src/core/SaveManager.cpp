@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/NumberFormat.h"
+#include "core/ShopStats.h"
 #include "core/StoredInt64.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -70,6 +71,7 @@ void SaveManager::UpdateMoney(int64_t num) {
     }
     // Read again: the effect's OnDisable/OnEnable ran in between.
     StoreInt64(kMoneyKey, SaturatingAdd(MyMoney(), num));
+    if (num > 0) ShopStats::Current().earned += num;
     UpdateMoneyText();
 }
 

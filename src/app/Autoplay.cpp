@@ -1,0 +1,601 @@
+#include "app/Autoplay.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "app/Script.h"
+#include "app/Timeline.h"
+#include "core/SaveManager.h"
+#include "core/ShopStats.h"
+#include "customers/CustomerManager.h"
+#include "customers/CustumerAI.h"
+#include "expansion/UnlockManager.h"
+#include "genetics/GeneticSave.h"
+#include "genetics/PetDetail.h"
+#include "pets/Bed.h"
+#include "pets/PetRoom.h"
+#include "platform/app/Engine.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
+#include "player/Money.h"
+#include "player/PickManager.h"
+#include "player/PlayerController.h"
+
+namespace cattery {
+namespace {
+
+// A path corner counts as passed this close; the next one is steered at.
+constexpr float kCornerReach = 0.3f;
+// The walk is planned again this often, and when the player has made less than kHeadway of headway in
+// kHeadwaySeconds (something in the way): then it steps aside for kSidestepSeconds first.
+constexpr double kReplanSeconds = 3.0;
+constexpr float kHeadway = 0.25f;
+constexpr double kHeadwaySeconds = 0.75;
+constexpr double kSidestepSeconds = 0.35;
+// Standing in a zone: it is paid once the zone is gone; one that takes no money this long (it is not
+// there to pay, or the player is not in it) is left.
+constexpr double kZoneNoProgress = 3.0;
+// Collecting: leave the room once nothing came into the hands for this long and nothing is on its way.
+constexpr double kRoomNoProgress = 1.5;
+// A task that makes no progress at all for this long is dropped (a customer blocking a bed's side...).
+constexpr double kGiveUp = 20.0;
+// Taps of the panel, this far apart: the panel's animation settles in between.
+constexpr double kTapGap = 0.15;
+
+template <class T>
+void Collect(SceneObject& o, std::vector<T*>& out) {
+    if (o.destroying()) return;
+    if (T* c = o.GetComponent<T>()) out.push_back(c);
+    for (Transform* child : o.transform().children())
+        Collect(child->sceneObject(), out);
+}
+
+template <class T>
+std::vector<T*> All(const Scene& scene) {
+    std::vector<T*> out;
+    for (SceneObject* r : scene.roots())
+        Collect(*r, out);
+    return out;
+}
+
+glm::vec2 Floor(const Component& c) {
+    const glm::vec3 p = c.transform().position();
+    return {p.x, p.z};
+}
+
+}  // namespace
+
+const char* ActivityName(Activity a) {
+    switch (a) {
+        case Activity::WalkToZone:
+            return "walk_zone";
+        case Activity::Paying:
+            return "paying";
+        case Activity::ChoosingParents:
+            return "parents";
+        case Activity::Collecting:
+            return "collecting";
+        case Activity::Carrying:
+            return "carrying";
+        case Activity::Stocking:
+            return "stocking";
+        case Activity::CollectingCash:
+            return "cash";
+        case Activity::StaffPanel:
+            return "staff";
+        case Activity::Waiting:
+            return "waiting";
+    }
+    return "?";
+}
+
+// ---- StuckWatch
+
+void StuckWatch::See(Component& who, glm::vec2 at, bool hasTarget, bool helper, double t) {
+    auto it = std::find_if(watched_.begin(), watched_.end(), [&](const Watched& w) { return w.who == &who; });
+    if (it == watched_.end()) {
+        watched_.push_back({Ref<Component>(&who), at, t, false, true});
+        return;
+    }
+    it->seen = true;
+    if (!hasTarget || glm::distance(at, it->from) >= kStuckDistance) {
+        it->from = at;
+        it->since = t;
+        return;
+    }
+    if (!it->counted && t - it->since >= kStuckSeconds) {
+        it->counted = true;
+        ++(helper ? helpers_ : customers_);
+    }
+}
+
+void StuckWatch::Look(const Scene& scene, double t) {
+    for (Watched& w : watched_)
+        w.seen = false;
+    for (CustumerAI* c : All<CustumerAI>(scene)) {
+        const bool walking = (c->state == CustumerAI::State::gotobuy && c->havepet && !c->buying) ||
+                             c->state == CustumerAI::State::goout;
+        See(*c, Floor(*c), walking, false, t);
+    }
+    std::erase_if(watched_, [](const Watched& w) { return !w.seen || !w.who; });
+}
+
+// ---- Autoplay
+
+Autoplay::Autoplay(Scene& scene, ScriptTarget& input) : scene_(scene), input_(input) {}
+
+void Autoplay::Look() {
+    Seen s;
+    s.player = input_.Standing();
+    if (SaveManager::instance) s.money = SaveManager::instance->MyMoney();
+    PickManager* pick = PlayerController::instance ? PlayerController::instance->pickManager.get() : nullptr;
+    if (pick) {
+        s.carried = int32_t(pick->petCarryList.size());
+        s.inRoom = pick->petRoom.get();
+        s.atBed = pick->bedInRange.get();
+    }
+    for (UnlockManager* z : All<UnlockManager>(scene_))
+        s.zones.push_back({z, Floor(*z), std::max<int64_t>(z->needVale - z->Paid(), 0), z->FullStep(),
+                           z->sceneObject().activeInHierarchy()});
+    for (PetRoom* r : All<PetRoom>(scene_))
+        s.rooms.push_back({r, Floor(*r), r->curBabyNum, r->DonePickOwner(),
+                           PlayerPrefs::GetString("babytex" + r->savestr)});
+    for (Bed* b : All<Bed>(scene_))
+        s.beds.push_back({b, Floor(*b), std::max(b->maxPets - b->curPetCounts, 0), b->curPetCounts});
+    for (Money* m : All<Money>(scene_))
+        if (!m->canadd) s.cash.push_back(Floor(*m));
+    for (GeneticSave* g : All<GeneticSave>(scene_))
+        if (g->基因显示_Panel && g->基因显示_Panel->activeInHierarchy()) s.panelOpen = true;
+    seen_ = std::move(s);
+    finished_ = seen_.zones.empty();
+}
+
+void Autoplay::Act(double t) {
+    if (pressed_) {
+        pressed_ = false;
+        input_.LetGo();
+    }
+    Look();
+    if (finished_ || !seen_.player) {
+        Stop();
+        activity_ = Activity::Waiting;
+        return;
+    }
+    if (task_ == Task::None || !Continue(t)) {
+        task_ = Task::None;
+        Decide(t);
+        if (task_ != Task::None && !Continue(t)) task_ = Task::None;
+    }
+    if (task_ == Task::None) {
+        Stop();
+        activity_ = Activity::Waiting;
+    }
+}
+
+void Autoplay::Begin(Task task, Component* target, glm::vec2 point, double t) {
+    task_ = task;
+    target_ = target;
+    point_ = point;
+    taskStarted_ = t;
+    lastChange_ = t;
+    lastCarried_ = seen_.carried;
+}
+
+void Autoplay::Decide(double t) {
+    const glm::vec2 me = *seen_.player;
+    auto nearest = [&](auto& list, auto ok) {
+        decltype(&list[0]) best = nullptr;
+        float bestD = std::numeric_limits<float>::max();
+        for (auto& e : list) {
+            if (!ok(e)) continue;
+            const float d = glm::distance(me, e.at);
+            if (d < bestD) {
+                bestD = d;
+                best = &e;
+            }
+        }
+        return best;
+    };
+
+    if (seen_.panelOpen) {
+        parentStep_ = 0;
+        return Begin(Task::Parents, nullptr, me, t);
+    }
+    if (auto* r = nearest(seen_.rooms, [](const RoomSeen& r) { return !r.parents; }))
+        return Begin(Task::ToRoomForParents, r->room, r->at, t);
+
+    int32_t bedFree = 0;
+    for (const BedSeen& b : seen_.beds)
+        bedFree += b.free;
+    if (seen_.carried > 0)
+        if (auto* b = nearest(seen_.beds, [](const BedSeen& b) { return b.free > 0; }))
+            return Begin(Task::ToBed, b->bed, b->at, t);
+
+    if (!seen_.cash.empty()) {
+        const glm::vec2* best = nullptr;
+        for (const glm::vec2& c : seen_.cash)
+            if (!best || glm::distance(me, c) < glm::distance(me, *best)) best = &c;
+        return Begin(Task::Cash, nullptr, *best, t);
+    }
+
+    const ZoneSeen* cheapest = nullptr;
+    for (const ZoneSeen& z : seen_.zones)
+        if (z.shown && (!cheapest || z.left < cheapest->left)) cheapest = &z;
+    if (cheapest && seen_.money >= cheapest->left) return Begin(Task::Zone, cheapest->zone, cheapest->at, t);
+
+    if (bedFree > seen_.carried) {
+        const RoomSeen* best = nullptr;
+        for (const RoomSeen& r : seen_.rooms)
+            if (r.parents && r.babies > 0 &&
+                (!best || r.babies > best->babies ||
+                 (r.babies == best->babies && glm::distance(me, r.at) < glm::distance(me, best->at))))
+                best = &r;
+        if (best) return Begin(Task::Babies, best->room, best->at, t);
+    }
+
+    if (t >= staffRefusedUntil_ && StaffStep(t)) return;
+
+    if (cheapest && seen_.money >= cheapest->step)
+        return Begin(Task::PartPay, cheapest->zone, cheapest->at, t);
+
+    if (std::optional<glm::vec2> spot = WaitingSpot()) return Begin(Task::Wait, nullptr, *spot, t);
+}
+
+std::optional<glm::vec2> Autoplay::WaitingSpot() const {
+    // In the middle of the beds, where the next cash falls; or by the first room when there is no bed.
+    if (!seen_.beds.empty()) {
+        glm::vec2 sum(0.0f);
+        for (const BedSeen& b : seen_.beds)
+            sum += b.at;
+        return sum / float(seen_.beds.size());
+    }
+    if (!seen_.rooms.empty()) return seen_.rooms.front().at;
+    return std::nullopt;
+}
+
+bool Autoplay::Continue(double t) {
+    if (t - lastChange_ > kGiveUp) return false;
+    if (seen_.carried != lastCarried_) {
+        lastCarried_ = seen_.carried;
+        lastChange_ = t;
+    }
+    switch (task_) {
+        case Task::None:
+            return false;
+        case Task::Parents:
+            activity_ = Activity::ChoosingParents;
+            return ChooseParents(t);
+        case Task::ToRoomForParents: {
+            activity_ = Activity::ChoosingParents;
+            const auto it = std::find_if(seen_.rooms.begin(), seen_.rooms.end(),
+                                         [&](const RoomSeen& r) { return target_ == r.room; });
+            if (it == seen_.rooms.end() || it->parents) return false;
+            if (seen_.panelOpen) {
+                Stop();
+                parentStep_ = 0;
+                Begin(Task::Parents, nullptr, *seen_.player, t);
+                return ChooseParents(t);
+            }
+            WalkTo(point_, 0.2f, t, true);
+            return true;
+        }
+        case Task::ToBed: {
+            const auto it = std::find_if(seen_.beds.begin(), seen_.beds.end(),
+                                         [&](const BedSeen& b) { return target_ == b.bed; });
+            if (it == seen_.beds.end() || seen_.carried == 0 || it->free == 0) return false;
+            if (seen_.atBed == it->bed) {
+                activity_ = Activity::Stocking;
+                Stop();
+                return true;
+            }
+            activity_ = Activity::Carrying;
+            WalkTo(point_, 0.0f, t, true);
+            return true;
+        }
+        case Task::Cash: {
+            activity_ = Activity::CollectingCash;
+            // The pickup is gone from the list once it flies to the player.
+            const bool lying = std::any_of(seen_.cash.begin(), seen_.cash.end(),
+                                           [&](glm::vec2 c) { return glm::distance(c, point_) < 0.05f; });
+            if (!lying) return false;
+            // Falling cash moves on: the task ends with its pickup and the next look finds it again.
+            WalkTo(point_, 0.0f, t, true);
+            return t - taskStarted_ < 1.0;
+        }
+        case Task::Zone:
+        case Task::PartPay: {
+            const auto it = std::find_if(seen_.zones.begin(), seen_.zones.end(),
+                                         [&](const ZoneSeen& z) { return target_ == z.zone; });
+            if (it == seen_.zones.end() || !it->shown) return false;
+            if (task_ == Task::PartPay && (seen_.money < it->step || !seen_.cash.empty())) return false;
+            const bool there = WalkTo(point_, 0.3f, t);
+            activity_ = there ? Activity::Paying : Activity::WalkToZone;
+            if (!there) {
+                zoneLeft_ = it->left;
+                lastChange_ = t;
+                return t - taskStarted_ < kGiveUp;
+            }
+            Stop();
+            // Money drains into it while the player stands in it; no drain for a while and it is left.
+            if (it->left != zoneLeft_) {
+                zoneLeft_ = it->left;
+                lastChange_ = t;
+            }
+            return t - lastChange_ < kZoneNoProgress;
+        }
+        case Task::Babies: {
+            const auto it = std::find_if(seen_.rooms.begin(), seen_.rooms.end(),
+                                         [&](const RoomSeen& r) { return target_ == r.room; });
+            if (it == seen_.rooms.end()) return false;
+            activity_ = Activity::Collecting;
+            int32_t bedFree = 0;
+            for (const BedSeen& b : seen_.beds)
+                bedFree += b.free;
+            if (seen_.carried >= bedFree) return false;
+            if (seen_.inRoom != it->room) {
+                WalkTo(point_, 0.2f, t, true);
+                return true;
+            }
+            Stop();
+            if (it->babies == 0 && t - lastChange_ > kRoomNoProgress) return false;
+            return true;
+        }
+        case Task::Staff:
+            activity_ = Activity::StaffPanel;
+            return StaffStep(t);
+        case Task::Wait: {
+            activity_ = Activity::Waiting;
+            // Wait only until something useful comes up: decide again every second.
+            if (t - taskStarted_ > 1.0) return false;
+            if (glm::distance(*seen_.player, point_) > 1.0f)
+                WalkTo(point_, 1.0f, t);
+            else
+                Stop();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Autoplay::WalkTo(glm::vec2 point, float arrive, double t, bool push) {
+    const glm::vec2 me = *seen_.player;
+    if (arrive > 0.0f && glm::distance(me, point) <= arrive) {
+        Stop();
+        return true;
+    }
+    if (glm::distance(point, goal_) > 0.5f || t - plannedAt_ > kReplanSeconds) Plan(point, t);
+    // Headway: standing still against something, step aside a moment and plan again.
+    if (!moving_ || glm::distance(me, headwayFrom_) >= kHeadway) {
+        headwayFrom_ = me;
+        headwayAt_ = t;
+    } else if (t - headwayAt_ > kHeadwaySeconds && t >= sidestepUntil_) {
+        const glm::vec2 way = (corner_ < corners_.size() ? corners_[corner_] : point) - me;
+        const float side = (int64_t(t * 10.0) % 2) ? 1.0f : -1.0f;
+        sidestep_ = glm::length(way) > 1e-4f ? side * glm::vec2(-way.y, way.x) : glm::vec2(side, 0.0f);
+        sidestepUntil_ = t + kSidestepSeconds;
+        headwayFrom_ = me;
+        headwayAt_ = t + kSidestepSeconds;
+        plannedAt_ = -1e9;
+    }
+    if (t < sidestepUntil_) {
+        input_.Stick(input_.StickAlong(sidestep_));
+        moving_ = true;
+        return false;
+    }
+    while (corner_ + 1 < corners_.size() && glm::distance(me, corners_[corner_]) <= kCornerReach)
+        ++corner_;
+    glm::vec2 aim = corner_ < corners_.size() ? corners_[corner_] : point;
+    // Past the path's last corner (a point inside an obstacle ends where the mesh does): on to the point.
+    if (corner_ + 1 >= corners_.size() && glm::distance(me, aim) <= kCornerReach) {
+        if (!push) {
+            Stop();
+            return arrive <= 0.0f;
+        }
+        aim = point;
+    }
+    const glm::vec2 way = aim - me;
+    if (glm::length(way) < 1e-3f) {
+        Stop();
+        return false;
+    }
+    input_.Stick(input_.StickAlong(way));
+    moving_ = true;
+    return false;
+}
+
+void Autoplay::Plan(glm::vec2 point, double t) {
+    goal_ = point;
+    plannedAt_ = t;
+    corners_.clear();
+    corner_ = 0;
+    const glm::vec2 me = *seen_.player;
+    {
+        NavMesh* nav = &NavMesh::Of(scene_);
+        NavPath path;
+        nav->ComputePath({me.x, 0.0f, me.y}, {point.x, 0.0f, point.y}, path);
+        if (!path.error)
+            for (const glm::vec3& c : path.vectorPath)
+                corners_.push_back({c.x, c.z});
+    }
+    if (corners_.empty()) corners_.push_back(point);
+    if (std::getenv("AP_DEBUG")) {
+        std::fprintf(stderr, "t %.2f plan from %.2f,%.2f to %.2f,%.2f:", t, me.x, me.y, point.x, point.y);
+        for (auto c : corners_)
+            std::fprintf(stderr, " (%.2f,%.2f)", c.x, c.y);
+        std::fprintf(stderr, "\n");
+    }
+    // The first corner is where the player stands.
+    if (corners_.size() > 1 && glm::distance(corners_.front(), me) <= kCornerReach) corner_ = 1;
+}
+
+void Autoplay::Stop() {
+    if (moving_) input_.Release();
+    moving_ = false;
+}
+
+bool Autoplay::Tap(const std::string& path) {
+    if (!input_.Press(path).empty()) return false;
+    pressed_ = true;
+    return true;
+}
+
+bool Autoplay::ChooseParents(double t) {
+    Stop();
+    if (!seen_.panelOpen) return false;
+    if (t < nextTapAt_ || pressed_) return true;
+    GeneticSave* panel = nullptr;
+    for (GeneticSave* g : All<GeneticSave>(scene_))
+        if (g->基因显示_Panel && g->基因显示_Panel->activeInHierarchy()) panel = g;
+    if (!panel) return false;
+    auto gene = [&](int32_t i) -> std::string {
+        const Ref<SceneObject>& cell = panel->allCell[size_t(i)];
+        const PetDetail* d = cell ? cell->GetComponent<PetDetail>() : nullptr;
+        return d ? d->geneStr : std::string();
+    };
+    auto cellPath = [&](int32_t i) -> std::string {
+        const Ref<SceneObject>& cell = panel->allCell[size_t(i)];
+        return cell ? cell->Path() : std::string();
+    };
+    auto usable = [&](int32_t i) {
+        const std::string p = cellPath(i);
+        return !p.empty() && !gene(i).empty() &&
+               std::find(untappable_.begin(), untappable_.end(), p) == untappable_.end();
+    };
+    if (parentStep_ == 0) {
+        // Slots already filled (a panel left half chosen): empty them first by starting over is not
+        // possible without the close buttons; the panel's count says how many are in.
+        if (panel->panelFillCount >= 2) {
+            parentStep_ = 2;
+        } else {
+            // A pair whose baby has a name (a known coat) and has not been bred yet; else any known one.
+            std::vector<std::string> bred = bred_;
+            for (const RoomSeen& r : seen_.rooms)
+                if (!r.baby.empty()) bred.push_back(r.baby);
+            const int32_t n = int32_t(panel->allCell.size());
+            int32_t best[2] = {-1, -1};
+            bool bestNew = false;
+            for (int32_t a = 0; a < n && !bestNew; ++a)
+                for (int32_t b = 0; b < n && !bestNew; ++b) {
+                    if (a == b || !usable(a) || !usable(b)) continue;
+                    const std::string baby = GeneticSave::MixDNA(gene(a), gene(b));
+                    if (panel->GetBabyNameByDna(baby).empty()) continue;
+                    const bool fresh = std::find(bred.begin(), bred.end(), baby) == bred.end();
+                    if (best[0] < 0 || fresh) {
+                        best[0] = a;
+                        best[1] = b;
+                        bestNew = fresh;
+                    }
+                }
+            if (best[0] < 0) {
+                best[0] = 0;
+                best[1] = 1;
+            }
+            pair_[0] = best[0];
+            pair_[1] = best[1];
+            parentStep_ = panel->panelFillCount;  // one already in: only the second is tapped
+        }
+    }
+    nextTapAt_ = t + kTapGap;
+    if (parentStep_ < 2) {
+        const std::string path = cellPath(pair_[parentStep_]);
+        if (Tap(path)) {
+            ++parentStep_;
+            tapFailures_ = 0;
+        } else if (++tapFailures_ > 10) {
+            // Off the list's visible part or covered: choose again without it.
+            untappable_.push_back(path);
+            tapFailures_ = 0;
+            parentStep_ = 0;
+        }
+        return true;
+    }
+    if (!panel->selectBtn || !panel->selectBtn->activeInHierarchy()) {
+        if (++tapFailures_ > 20) return false;
+        return true;
+    }
+    if (Tap(panel->selectBtn->Path())) {
+        bred_.push_back(GeneticSave::MixDNA(gene(pair_[0]), gene(pair_[1])));
+        tapFailures_ = 0;
+        parentStep_ = 0;
+        return true;  // the panel closes; the next look ends the task
+    }
+    if (++tapFailures_ > 20) return false;
+    return true;
+}
+
+bool Autoplay::StaffStep(double) {
+    return false;
+}
+
+AutoplayResult PlayShop(Engine& engine, ScriptTarget& input, int64_t frames, float dt,
+                        TimelineWriter* timeline) {
+    AutoplayResult out;
+    Autoplay bot(engine.scene(), input);
+    StuckWatch stuck;
+    const double start = Time::frameTime();
+    int64_t nextSecond = 0;
+    std::array<int64_t, kActivities> inSecond{};
+    int64_t zonesBefore = -1;
+    double idleFrom = -1.0;
+    auto play = [&] { return Time::frameTime() - start; };
+    // One second of play is over: its row, its activity, and the watch over the walkers.
+    auto second = [&](int64_t s) {
+        const TimelineRow row = SampleShop(engine.scene(), s);
+        if (zonesBefore >= 0 && row.zones > zonesBefore) out.unlocks.push_back(double(s));
+        zonesBefore = row.zones;
+        const auto most = std::max_element(inSecond.begin(), inSecond.end()) - inSecond.begin();
+        if (timeline) timeline->Add(row, ActivityName(Activity(most)));
+        inSecond.fill(0);
+        stuck.Look(engine.scene(), double(s));
+    };
+    for (int64_t f = 0; f < frames; ++f) {
+        const double t = play();
+        while (double(nextSecond) <= t + 1e-9)
+            second(nextSecond++);
+        bot.Act(t + dt);
+        if (bot.finished()) break;
+        const Activity a = bot.activity();
+        ++inSecond[size_t(a)];
+        out.spent[size_t(a)] += dt;
+        if (a == Activity::Waiting) {
+            if (idleFrom < 0.0) idleFrom = t;
+            if (t + dt - idleFrom > out.longestIdle) {
+                out.longestIdle = t + dt - idleFrom;
+                out.longestIdleFrom = idleFrom;
+            }
+        } else {
+            idleFrom = -1.0;
+        }
+        engine.RunFrame(dt);
+        ++out.frames;
+        if (!out.firstSale && ShopStats::Current().sold > 0) out.firstSale = play();
+    }
+    out.seconds = play();
+    // The last, partial second still gets its row.
+    if (double(nextSecond) <= out.seconds + 1e-9 || nextSecond == 0) second(nextSecond++);
+    out.finished = bot.finished();
+    out.where = bot.Where();
+    out.stuckCustomers = stuck.customers();
+    out.stuckHelpers = stuck.helpers();
+    return out;
+}
+
+std::string Autoplay::Where() const {
+    std::string left;
+    for (const ZoneSeen& z : seen_.zones) {
+        const auto* u = static_cast<const UnlockManager*>(z.zone);
+        left += fmt::format("{}{} ({} of {} to pay{})", left.empty() ? "" : ", ", u->savestr, z.left,
+                            u->needVale, z.shown ? "" : ", not shown yet");
+    }
+    return fmt::format("{}; money {}, carrying {}; zones left: {}", ActivityName(activity_), seen_.money,
+                       seen_.carried, left.empty() ? "none" : left);
+}
+
+}  // namespace cattery
