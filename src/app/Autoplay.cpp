@@ -218,17 +218,17 @@ void Autoplay::Decide(double t) {
         if (auto* b = nearest(seen_.beds, [](const BedSeen& b) { return b.free > 0; }))
             return Begin(Task::ToBed, b->bed, b->at, t);
 
+    const ZoneSeen* cheapest = nullptr;
+    for (const ZoneSeen& z : seen_.zones)
+        if (z.shown && (!cheapest || z.left < cheapest->left)) cheapest = &z;
+    if (cheapest && seen_.money >= cheapest->left) return Begin(Task::Zone, cheapest->zone, cheapest->at, t);
+
     if (!seen_.cash.empty()) {
         const glm::vec2* best = nullptr;
         for (const glm::vec2& c : seen_.cash)
             if (!best || glm::distance(me, c) < glm::distance(me, *best)) best = &c;
         return Begin(Task::Cash, nullptr, *best, t);
     }
-
-    const ZoneSeen* cheapest = nullptr;
-    for (const ZoneSeen& z : seen_.zones)
-        if (z.shown && (!cheapest || z.left < cheapest->left)) cheapest = &z;
-    if (cheapest && seen_.money >= cheapest->left) return Begin(Task::Zone, cheapest->zone, cheapest->at, t);
 
     if (bedFree > seen_.carried) {
         const RoomSeen* best = nullptr;
@@ -578,8 +578,10 @@ AutoplayResult PlayShop(Engine& engine, ScriptTarget& input, int64_t frames, flo
         if (!out.firstSale && ShopStats::Current().sold > 0) out.firstSale = play();
     }
     out.seconds = play();
-    // The last, partial second still gets its row.
-    if (double(nextSecond) <= out.seconds + 1e-9 || nextSecond == 0) second(nextSecond++);
+    // The last, partial second still gets its row; the last unlock is at the end itself.
+    const int64_t zonesLast = zonesBefore;
+    second(nextSecond++);
+    if (zonesLast >= 0 && zonesBefore > zonesLast) out.unlocks.back() = out.seconds;
     out.finished = bot.finished();
     out.where = bot.Where();
     out.stuckCustomers = stuck.customers();

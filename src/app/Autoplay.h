@@ -8,8 +8,8 @@
 //   the genetics panel is open          tap two catalogue cells whose baby it has not bred yet, then Select
 //   a room has no parents               walk into it (the panel opens)
 //   pets in the hands, a bed has room   carry them there and stand until the hands are empty or it is full
-//   cash lies on the floor              walk over the nearest pickup
 //   a shown zone is affordable          walk onto the cheapest and stand until it is paid
+//   cash lies on the floor              walk over the nearest pickup
 //   babies wait, beds have room         walk into the room with the most and collect them
 //   a helper or a level is affordable   open the staff panel, tap its button, close the panel
 //   money for a step of a zone          stand on the cheapest zone and pay what there is
