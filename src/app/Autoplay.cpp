@@ -3,9 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "app/Script.h"
@@ -132,29 +131,63 @@ void StuckWatch::Look(const Scene& scene, double t) {
 Autoplay::Autoplay(Scene& scene, ScriptTarget& input) : scene_(scene), input_(input) {}
 
 void Autoplay::Look() {
-    Seen s;
+    // The zones are the scene's from its load on (revealed ones are switched on, not made), and the beds
+    // and rooms come from zones, so the whole scene is searched again only when a zone has gone and now
+    // and then; cash pickups are made at the top of the scene, where a look is cheap.
+    const auto zonesAlive =
+        std::count_if(zones_.begin(), zones_.end(), [](const auto& z) { return bool(z); });
+    if (++looks_ % kFullLookEvery == 1 || size_t(zonesAlive) != zones_.size()) {
+        zones_.clear();
+        rooms_.clear();
+        beds_.clear();
+        panels_.clear();
+        for (SceneObject* r : scene_.roots())
+            Gather(*r);
+    }
+    Seen& s = seen_;
+    s.zones.clear();
+    s.rooms.clear();
+    s.beds.clear();
+    s.cash.clear();
     s.player = input_.Standing();
-    if (SaveManager::instance) s.money = SaveManager::instance->MyMoney();
+    s.money = SaveManager::instance ? SaveManager::instance->MyMoney() : 0;
+    s.carried = 0;
+    s.inRoom = nullptr;
+    s.atBed = nullptr;
+    s.panelOpen = false;
     PickManager* pick = PlayerController::instance ? PlayerController::instance->pickManager.get() : nullptr;
     if (pick) {
         s.carried = int32_t(pick->petCarryList.size());
         s.inRoom = pick->petRoom.get();
         s.atBed = pick->bedInRange.get();
     }
-    for (UnlockManager* z : All<UnlockManager>(scene_))
-        s.zones.push_back({z, Floor(*z), std::max<int64_t>(z->needVale - z->Paid(), 0), z->FullStep(),
-                           z->sceneObject().activeInHierarchy()});
-    for (PetRoom* r : All<PetRoom>(scene_))
-        s.rooms.push_back({r, Floor(*r), r->curBabyNum, r->DonePickOwner(),
-                           PlayerPrefs::GetString("babytex" + r->savestr)});
-    for (Bed* b : All<Bed>(scene_))
-        s.beds.push_back({b, Floor(*b), std::max(b->maxPets - b->curPetCounts, 0), b->curPetCounts});
-    for (Money* m : All<Money>(scene_))
-        if (!m->canadd) s.cash.push_back(Floor(*m));
-    for (GeneticSave* g : All<GeneticSave>(scene_))
-        if (g->基因显示_Panel && g->基因显示_Panel->activeInHierarchy()) s.panelOpen = true;
-    seen_ = std::move(s);
-    finished_ = seen_.zones.empty();
+    for (const Ref<UnlockManager>& z : zones_)
+        if (z && !z->sceneObject().destroying())
+            s.zones.push_back({z.get(), Floor(*z), std::max<int64_t>(z->needVale - z->Paid(), 0),
+                               z->FullStep(), z->sceneObject().activeInHierarchy()});
+    for (const Ref<PetRoom>& r : rooms_)
+        if (r && !r->sceneObject().destroying())
+            s.rooms.push_back({r.get(), Floor(*r), r->curBabyNum, r->DonePickOwner()});
+    for (const Ref<Bed>& b : beds_)
+        if (b && !b->sceneObject().destroying())
+            s.beds.push_back(
+                {b.get(), Floor(*b), std::max(b->maxPets - b->curPetCounts, 0), b->curPetCounts});
+    for (SceneObject* o : scene_.roots())
+        if (!o->destroying())
+            if (const Money* m = o->GetComponent<Money>(); m && !m->canadd) s.cash.push_back(Floor(*m));
+    for (const Ref<GeneticSave>& g : panels_)
+        if (g && g->基因显示_Panel && g->基因显示_Panel->activeInHierarchy()) s.panelOpen = true;
+    finished_ = s.zones.empty();
+}
+
+void Autoplay::Gather(SceneObject& o) {
+    if (o.destroying()) return;
+    if (UnlockManager* z = o.GetComponent<UnlockManager>()) zones_.emplace_back(z);
+    if (PetRoom* r = o.GetComponent<PetRoom>()) rooms_.emplace_back(r);
+    if (Bed* b = o.GetComponent<Bed>()) beds_.emplace_back(b);
+    if (GeneticSave* g = o.GetComponent<GeneticSave>()) panels_.emplace_back(g);
+    for (Transform* child : o.transform().children())
+        Gather(child->sceneObject());
 }
 
 void Autoplay::Act(double t) {
@@ -425,12 +458,6 @@ void Autoplay::Plan(glm::vec2 point, double t) {
                 corners_.push_back({c.x, c.z});
     }
     if (corners_.empty()) corners_.push_back(point);
-    if (std::getenv("AP_DEBUG")) {
-        std::fprintf(stderr, "t %.2f plan from %.2f,%.2f to %.2f,%.2f:", t, me.x, me.y, point.x, point.y);
-        for (auto c : corners_)
-            std::fprintf(stderr, " (%.2f,%.2f)", c.x, c.y);
-        std::fprintf(stderr, "\n");
-    }
     // The first corner is where the player stands.
     if (corners_.size() > 1 && glm::distance(corners_.front(), me) <= kCornerReach) corner_ = 1;
 }
@@ -451,8 +478,8 @@ bool Autoplay::ChooseParents(double t) {
     if (!seen_.panelOpen) return false;
     if (t < nextTapAt_ || pressed_) return true;
     GeneticSave* panel = nullptr;
-    for (GeneticSave* g : All<GeneticSave>(scene_))
-        if (g->基因显示_Panel && g->基因显示_Panel->activeInHierarchy()) panel = g;
+    for (const Ref<GeneticSave>& g : panels_)
+        if (g && g->基因显示_Panel && g->基因显示_Panel->activeInHierarchy()) panel = g.get();
     if (!panel) return false;
     auto gene = [&](int32_t i) -> std::string {
         const Ref<SceneObject>& cell = panel->allCell[size_t(i)];
@@ -477,7 +504,10 @@ bool Autoplay::ChooseParents(double t) {
             // A pair whose baby has a name (a known coat) and has not been bred yet; else any known one.
             std::vector<std::string> bred = bred_;
             for (const RoomSeen& r : seen_.rooms)
-                if (!r.baby.empty()) bred.push_back(r.baby);
+                if (std::string baby =
+                        PlayerPrefs::GetString("babytex" + static_cast<const PetRoom*>(r.room)->savestr);
+                    !baby.empty())
+                    bred.push_back(std::move(baby));
             const int32_t n = int32_t(panel->allCell.size());
             int32_t best[2] = {-1, -1};
             bool bestNew = false;
@@ -545,6 +575,11 @@ AutoplayResult PlayShop(Engine& engine, ScriptTarget& input, int64_t frames, flo
     int64_t zonesBefore = -1;
     double idleFrom = -1.0;
     auto play = [&] { return Time::frameTime() - start; };
+    using Wall = std::chrono::steady_clock;
+    const Wall::time_point began = Wall::now();
+    auto since = [](Wall::time_point from) {
+        return std::chrono::duration<double>(Wall::now() - from).count();
+    };
     // One second of play is over: its row, its activity, and the watch over the walkers.
     auto second = [&](int64_t s) {
         const TimelineRow row = SampleShop(engine.scene(), s);
@@ -559,7 +594,9 @@ AutoplayResult PlayShop(Engine& engine, ScriptTarget& input, int64_t frames, flo
         const double t = play();
         while (double(nextSecond) <= t + 1e-9)
             second(nextSecond++);
+        const Wall::time_point acting = Wall::now();
         bot.Act(t + dt);
+        out.botSeconds += since(acting);
         if (bot.finished()) break;
         const Activity a = bot.activity();
         ++inSecond[size_t(a)];
@@ -584,6 +621,7 @@ AutoplayResult PlayShop(Engine& engine, ScriptTarget& input, int64_t frames, flo
     if (zonesLast >= 0 && zonesBefore > zonesLast) out.unlocks.back() = out.seconds;
     out.finished = bot.finished();
     out.where = bot.Where();
+    out.wallSeconds = since(began);
     out.stuckCustomers = stuck.customers();
     out.stuckHelpers = stuck.helpers();
     return out;

@@ -33,6 +33,10 @@ class SceneObject;
 class ScriptTarget;
 class Component;
 class TimelineWriter;
+class UnlockManager;
+class PetRoom;
+class Bed;
+class GeneticSave;
 
 // Where the player's time goes; one each frame.
 enum class Activity : uint8_t {
@@ -117,7 +121,6 @@ private:
         glm::vec2 at;
         int32_t babies;
         bool parents;
-        std::string baby;  // the gene code it breeds
     };
     struct BedSeen {
         Component* bed;
@@ -139,6 +142,7 @@ private:
     };
 
     void Look();
+    void Gather(SceneObject& o);
     void Decide(double t);
     void Begin(Task task, Component* target, glm::vec2 point, double t);
     // Steps the task under way; false once it is over.
@@ -153,9 +157,17 @@ private:
     bool Tap(const std::string& path);
     std::optional<glm::vec2> WaitingSpot() const;
 
+    // Frames between searches of the whole scene for zones, rooms, beds and the panel.
+    static constexpr int64_t kFullLookEvery = 240;
+
     Scene& scene_;
     ScriptTarget& input_;
     Seen seen_;
+    std::vector<Ref<UnlockManager>> zones_;
+    std::vector<Ref<PetRoom>> rooms_;
+    std::vector<Ref<Bed>> beds_;
+    std::vector<Ref<GeneticSave>> panels_;
+    int64_t looks_ = 0;
     Task task_ = Task::None;
     Ref<Component> target_;
     glm::vec2 point_{0.0f};
@@ -206,6 +218,8 @@ struct AutoplayResult {
     std::array<double, kActivities> spent{};  // seconds of each activity
     std::string where;                        // Autoplay::Where at the end
     int64_t frames = 0;
+    double botSeconds = 0.0;   // wall-clock time the bot took looking and deciding (benchmarks)
+    double wallSeconds = 0.0;  // wall-clock time of the whole run
 };
 
 // Plays the engine's loaded scene with the bot for at most `frames` frames of `dt` seconds, the input
