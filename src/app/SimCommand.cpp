@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <sched.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -88,7 +89,10 @@ int RunAutoplay(const Options& o) {
         std::vector<AutoplayResult> results(static_cast<size_t>(n));
         std::vector<char> loaded(size_t(n), 0);
         std::atomic<int32_t> next{0};
-        const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, unsigned(n));
+        // One thread a core this process may run on (taskset narrows it), at most one a game.
+        cpu_set_t cores;
+        const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+        const unsigned threads = std::clamp<unsigned>(unsigned(usable), 1u, unsigned(n));
         std::vector<std::thread> pool;
         for (unsigned i = 0; i < threads; ++i)
             pool.emplace_back([&] {

@@ -137,6 +137,24 @@ TEST(Autoplay, PlaysTheShopFromAnEmptySaveToTheEndWithItsTimeline) {
         EXPECT_GT(seen[a], 0) << a << " never took most of a second";
 }
 
+// Several games side by side in one process play exactly as each does alone, and the spread is theirs.
+TEST(Autoplay, SeedsSideBySidePlayAsEachAlone) {
+    const auto all =
+        testing::Cattery(fmt::format("sim --autoplay --memory --scene {} --seed 5 --seeds 3", kShop));
+    ASSERT_EQ(all.status, 0) << all.out;
+    for (int seed = 5; seed < 8; ++seed) {
+        const auto one =
+            testing::Cattery(fmt::format("sim --autoplay --memory --scene {} --seed {}", kShop, seed));
+        ASSERT_EQ(one.status, 0) << one.out;
+        const std::string first = one.out.substr(0, one.out.find('\n'));
+        EXPECT_NE(all.out.find(fmt::format("seed {}: {}", seed, first)), std::string::npos)
+            << "alone: " << first << "\nside by side:\n"
+            << all.out;
+    }
+    EXPECT_NE(all.out.find("3 of 3 finished"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("stuck: 0 customers, 0 helpers"), std::string::npos) << all.out;
+}
+
 // A copy of the save (with its write-ahead log) started for two frames, and its dump.
 Json Peek(const fs::path& save, const fs::path& dir) {
     const fs::path copy = dir / "peek.db", dump = dir / "peek.json";
