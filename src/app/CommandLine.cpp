@@ -45,6 +45,7 @@ std::string Usage() {
            "              [--save PATH | --memory] [--dump FILE]\n"
            "  cattery sim --autoplay [--minutes M] [--timeline FILE.csv] [--seeds N --memory] [--seed S]\n"
            "  cattery shot --out FILE.png [--scene PATH] [--script FILE] [--at SECONDS] [--size WxH]\n"
+           "               [--save PATH] [--camera X,Y,Z,PITCH,YAW]\n"
            "               [--render-scale S] [--verbose]\n"
            "  cattery save dump|get KEY|set KEY int|float|text VALUE|reset [--save PATH]\n"
            "  cattery mix FATHER MOTHER\n"
@@ -149,6 +150,19 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         } else if (a == "--quit-after") {
             o.quitAfter = ParseNumber<double>(a, value(a));
             if (!(o.quitAfter > 0.0)) throw UsageError("--quit-after must be more than 0 seconds");
+        } else if (a == "--camera") {
+            const std::string v = value(a);
+            std::array<float, 5> pose{};
+            size_t at = 0;
+            for (size_t k = 0; k < pose.size(); ++k) {
+                const size_t comma = k + 1 < pose.size() ? v.find(',', at) : v.size();
+                if (comma == std::string::npos)
+                    throw UsageError(fmt::format("--camera is X,Y,Z,PITCH,YAW, got \"{}\"", v));
+                // A sixth number stays in the last piece, which then is no number.
+                pose[k] = ParseNumber<float>(a, v.substr(at, comma - at));
+                at = comma + 1;
+            }
+            o.camera = pose;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--assets") {
@@ -189,13 +203,13 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         throw UsageError("--frames, --minutes and --dump belong to sim");
     if (o.command == "shot") {
         if (o.out.empty()) throw UsageError("shot needs --out FILE.png");
-        if (!o.save.empty() || o.memory || !o.dump.empty() || o.frames || o.minutes)
+        if (o.memory || !o.dump.empty() || o.frames || o.minutes)
             throw UsageError(
-                "shot runs on a memory store for --at seconds; --save, --memory, --dump, --frames "
-                "and --minutes belong to sim");
+                "shot runs on a memory store (a copy of --save's file) for --at seconds; --memory, --dump, "
+                "--frames and --minutes belong to sim");
     }
-    if (o.command != "shot" && (!o.out.empty() || o.width != 720 || o.height != 1280))
-        throw UsageError("--out and --size belong to shot");
+    if (o.command != "shot" && (!o.out.empty() || o.width != 720 || o.height != 1280 || o.camera))
+        throw UsageError("--out, --size and --camera belong to shot");
     if (o.command != "play" && o.quitAfter > 0.0) throw UsageError("--quit-after belongs to play");
     if (o.command != "play" && o.command != "shot" && o.renderScale != 1.0)
         throw UsageError("--render-scale belongs to play and shot");

@@ -22,6 +22,7 @@
 #include "platform/render/ImageIO.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
+#include "player/CameraFollow.h"
 #include "player/PlayerController.h"
 #include "settings/MultiHaptic.h"
 
@@ -51,9 +52,30 @@ int RunShot(const Options& o) {
         Log::Error("cattery shot: cannot render: {}", why);
         return 1;
     }
-    auto store = PrefsStore::OpenMemory();
+    // A save is only read: what the shot's frames write stays in memory.
+    std::unique_ptr<PrefsStore> store;
+    try {
+        store = o.save.empty() ? PrefsStore::OpenMemory() : PrefsStore::OpenReadOnly(o.save);
+    } catch (const std::exception& e) {
+        Log::Error("cattery shot: {}", e.what());
+        return 1;
+    }
     Engine engine(*store);
     if (!StartScene(engine, o)) return 1;
+    if (o.camera) {
+        Camera* cam = Camera::main(engine.scene());
+        if (!cam) {
+            Log::Error("cattery shot: --camera: the scene has no main camera");
+            return 1;
+        }
+        std::vector<CameraFollow*> followers;
+        cam->sceneObject().GetComponents<CameraFollow>(followers);
+        for (CameraFollow* f : followers)
+            f->SetEnabled(false);
+        const auto& c = *o.camera;
+        cam->transform().SetPosition({c[0], c[1], c[2]});
+        cam->transform().SetEulerAngles({c[3], c[4], 0.0f});
+    }
     // Game code that places labels with WorldToScreenPoint sees the shot's size from the first frame.
     if (Camera* cam = Camera::main(engine.scene())) {
         cam->pixelWidth = o.width;

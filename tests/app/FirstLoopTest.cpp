@@ -26,7 +26,7 @@ namespace {
 using test::TempDir;
 
 // The first run's script; times are seconds of play. The room zone stands at (-2.7, 0), open on its -z
-// side; the first bed zone, revealed by the first room, behind it at (-4, 4.2).
+// side; the first bed zone, revealed by the first room, behind it at (-4, 4.6).
 constexpr const char* kLoop = R"(# pay the room zone; the room appears around the player and its panel opens
 {"at": 0.1, "walk_to": [-2.7, 0]}
 # father: the first cell, mother: the second; the mix shows; confirm
@@ -137,8 +137,15 @@ TEST(FirstLoop, PlayedThroughKilledAfterTheUnloadAndFoundAgain) {
     EXPECT_EQ(d["rooms"][0]["state"], "LOVE") << "parents chosen: the room courts at once";
     EXPECT_EQ(d["rooms"][0]["babies"], waiting);
     EXPECT_EQ(d["carried"], nlohmann::json(carried.empty() ? std::vector<std::string>{} : Split(carried)));
-    EXPECT_TRUE(d["zones"].empty()) << "both zones have turned into their room and bed: "
-                                    << d["zones"].dump();
+    // Both zones have turned into their room and bed; what is on offer now is the next rooms and bed.
+    std::vector<std::string> shown, all;
+    for (const auto& z : d["zones"]) {
+        all.push_back(z["savestr"]);
+        if (z["shown"] == true) shown.push_back(z["savestr"]);
+    }
+    EXPECT_EQ(std::count(all.begin(), all.end(), "room1") + std::count(all.begin(), all.end(), "bed1"), 0)
+        << d["zones"].dump();
+    EXPECT_EQ(shown, (std::vector<std::string>{"room2", "room3", "bed2"})) << d["zones"].dump();
 }
 
 }  // namespace

@@ -236,6 +236,27 @@ TEST_F(Shot, AScriptedStickMovesThePlayersPixels) {
     EXPECT_FALSE(Magenta(after));
 }
 
+// A shot of a saved game, seen from where --camera puts the camera: straight down on a spot of the first
+// breeding room that is bare floor until the room is paid. The save is only read.
+TEST_F(Shot, ASavedShopSeenFromTheCameraPoseAskedFor) {
+    const fs::path save = dir / "save.db";
+    {
+        auto store = PrefsStore::Open(save);
+        store->SetString("currBuildValue_room1", "100");
+        ASSERT_TRUE(store->Flush());
+    }
+    auto dump = [&] { return PrefsStore::OpenReadOnly(save)->DumpJson(); };
+    const std::string before = dump();
+    const std::string above = " --camera -4.5,12,1.5,90,0";
+    const Image8 fresh = Take("fresh", above);
+    const Image8 saved = Take("saved", " --save " + save.string() + above);
+    ASSERT_FALSE(fresh.rgba.empty() || saved.rgba.empty());
+    const glm::vec2 centre(fresh.width / 2.0f, fresh.height / 2.0f);
+    EXPECT_TRUE(Magenta(Pixel(fresh, centre))) << "bare floor below the camera";
+    EXPECT_FALSE(Magenta(Pixel(saved, centre))) << "the paid room stands there";
+    EXPECT_EQ(dump(), before) << "the shot wrote to the save";
+}
+
 TEST(ShotCommand, WrongArgumentsAndUnreadableScriptsFailWithAMessage) {
     struct Case {
         const char* args;
@@ -248,6 +269,9 @@ TEST(ShotCommand, WrongArgumentsAndUnreadableScriptsFailWithAMessage) {
         {"shot --out x.png --size 4x4", 2, "16 to 8192"},
         {"shot --out x.png --memory", 2, "belong to sim"},
         {"sim --size 100x100", 2, "belong to shot"},
+        {"shot --out x.png --camera 1,2,3", 2, "X,Y,Z,PITCH,YAW"},
+        {"shot --out x.png --camera 1,2,3,4,5,6", 2, "--camera needs a number"},
+        {"sim --camera 0,10,0,90,0", 2, "belong to shot"},
         {"shot --out /tmp/cattery-never.png --script /nonexistent/script.jsonl", 1, "cannot read the script"},
     };
     for (const Case& c : cases) {
