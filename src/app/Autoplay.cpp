@@ -11,6 +11,7 @@
 #include "app/Timeline.h"
 #include "core/SaveManager.h"
 #include "core/ShopStats.h"
+#include "core/StoredInt64.h"
 #include "customers/CustomerManager.h"
 #include "customers/CustumerAI.h"
 #include "expansion/UnlockManager.h"
@@ -32,6 +33,8 @@ namespace {
 
 // A path corner counts as passed this close; the next one is steered at.
 constexpr float kCornerReach = 0.3f;
+// How far right of PlayerController::kMinX the walks keep.
+constexpr float kWallMargin = 0.05f;
 // The walk is planned again this often, and when the player has made less than kHeadway of headway in
 // kHeadwaySeconds (something in the way): then it steps aside for kSidestepSeconds first.
 constexpr double kReplanSeconds = 3.0;
@@ -45,6 +48,8 @@ constexpr double kZoneNoProgress = 3.0;
 constexpr double kRoomNoProgress = 1.5;
 // A task that makes no progress at all for this long is dropped (a customer blocking a bed's side...).
 constexpr double kGiveUp = 20.0;
+// A pickup chased this long without being collected is left where it lies.
+constexpr double kCashOutOfReach = 12.0;
 // Taps of the panel, this far apart: the panel's animation settles in between.
 constexpr double kTapGap = 0.15;
 
@@ -62,6 +67,11 @@ std::vector<T*> All(const Scene& scene) {
     for (SceneObject* r : scene.roots())
         Collect(*r, out);
     return out;
+}
+
+// What the store holds as paid into a zone; a zone not yet switched on has not read its key.
+int64_t StoredPaid(const UnlockManager& z) {
+    return ParseInt64(PlayerPrefs::GetString("currBuildValue_" + z.savestr)).value_or(0);
 }
 
 glm::vec2 Floor(const Component& c) {
@@ -163,7 +173,7 @@ void Autoplay::Look() {
     }
     for (const Ref<UnlockManager>& z : zones_)
         if (z && !z->sceneObject().destroying())
-            s.zones.push_back({z.get(), Floor(*z), std::max<int64_t>(z->needVale - z->Paid(), 0),
+            s.zones.push_back({z.get(), Floor(*z), std::max<int64_t>(z->needVale - StoredPaid(*z), 0),
                                z->FullStep(), z->sceneObject().activeInHierarchy()});
     for (const Ref<PetRoom>& r : rooms_)
         if (r && !r->sceneObject().destroying())
@@ -256,10 +266,16 @@ void Autoplay::Decide(double t) {
         if (z.shown && (!cheapest || z.left < cheapest->left)) cheapest = &z;
     if (cheapest && seen_.money >= cheapest->left) return Begin(Task::Zone, cheapest->zone, cheapest->at, t);
 
-    if (!seen_.cash.empty()) {
-        const glm::vec2* best = nullptr;
-        for (const glm::vec2& c : seen_.cash)
-            if (!best || glm::distance(me, c) < glm::distance(me, *best)) best = &c;
+    if (const glm::vec2* best = NearestCash(me)) {
+        // Chasing the same pickup this long and it is still there: out of reach, leave it be.
+        if (glm::distance(*best, chased_) > 0.5f) {
+            chased_ = *best;
+            chasedSince_ = t;
+        } else if (t - chasedSince_ > kCashOutOfReach) {
+            outOfReach_.push_back(*best);
+            chased_ = glm::vec2(1e9f);
+            return Decide(t);
+        }
         return Begin(Task::Cash, nullptr, *best, t);
     }
 
@@ -279,6 +295,19 @@ void Autoplay::Decide(double t) {
         return Begin(Task::PartPay, cheapest->zone, cheapest->at, t);
 
     if (std::optional<glm::vec2> spot = WaitingSpot()) return Begin(Task::Wait, nullptr, *spot, t);
+}
+
+const glm::vec2* Autoplay::NearestCash(glm::vec2 me) const {
+    const glm::vec2* best = nullptr;
+    for (const glm::vec2& c : seen_.cash) {
+        // The player never stands left of its wall line: cash lying beyond it is out of reach.
+        if (c.x < PlayerController::kMinX - 0.3f) continue;
+        if (std::any_of(outOfReach_.begin(), outOfReach_.end(),
+                        [&](glm::vec2 o) { return glm::distance(o, c) < 0.5f; }))
+            continue;
+        if (!best || glm::distance(me, c) < glm::distance(me, *best)) best = &c;
+    }
+    return best;
 }
 
 std::optional<glm::vec2> Autoplay::WaitingSpot() const {
@@ -347,7 +376,8 @@ bool Autoplay::Continue(double t) {
             const auto it = std::find_if(seen_.zones.begin(), seen_.zones.end(),
                                          [&](const ZoneSeen& z) { return target_ == z.zone; });
             if (it == seen_.zones.end() || !it->shown) return false;
-            if (task_ == Task::PartPay && (seen_.money < it->step || !seen_.cash.empty())) return false;
+            if (task_ == Task::PartPay && (seen_.money < it->step || NearestCash(*seen_.player)))
+                return false;
             const bool there = WalkTo(point_, 0.3f, t);
             activity_ = there ? Activity::Paying : Activity::WalkToZone;
             if (!there) {
@@ -458,6 +488,9 @@ void Autoplay::Plan(glm::vec2 point, double t) {
                 corners_.push_back({c.x, c.z});
     }
     if (corners_.empty()) corners_.push_back(point);
+    // The player never stands left of the shop's wall line, wherever the mesh goes.
+    for (glm::vec2& c : corners_)
+        c.x = std::max(c.x, PlayerController::kMinX + kWallMargin);
     // The first corner is where the player stands.
     if (corners_.size() > 1 && glm::distance(corners_.front(), me) <= kCornerReach) corner_ = 1;
 }
@@ -634,8 +667,11 @@ std::string Autoplay::Where() const {
         left += fmt::format("{}{} ({} of {} to pay{})", left.empty() ? "" : ", ", u->savestr, z.left,
                             u->needVale, z.shown ? "" : ", not shown yet");
     }
-    return fmt::format("{}; money {}, carrying {}; zones left: {}", ActivityName(activity_), seen_.money,
-                       seen_.carried, left.empty() ? "none" : left);
+    const glm::vec2 at = seen_.player.value_or(glm::vec2(0.0f));
+    return fmt::format(
+        "{} toward ({:.1f}, {:.1f}) from ({:.1f}, {:.1f}); money {}, carrying {}; zones left: {}",
+        ActivityName(activity_), point_.x, point_.y, at.x, at.y, seen_.money, seen_.carried,
+        left.empty() ? "none" : left);
 }
 
 }  // namespace cattery

@@ -156,6 +156,8 @@ private:
     void Stop();
     bool Tap(const std::string& path);
     std::optional<glm::vec2> WaitingSpot() const;
+    // The nearest lying pickup the player can reach; null when there is none.
+    const glm::vec2* NearestCash(glm::vec2 me) const;
 
     // Frames between searches of the whole scene for zones, rooms, beds and the panel.
     static constexpr int64_t kFullLookEvery = 240;
@@ -197,6 +199,11 @@ private:
     int32_t pair_[2] = {-1, -1};
     double nextTapAt_ = 0.0;
     int tapFailures_ = 0;
+
+    // Cash: the pickup chased since when, and the spots found out of reach.
+    glm::vec2 chased_{1e9f};
+    double chasedSince_ = 0.0;
+    std::vector<glm::vec2> outOfReach_;
 
     // The staff panel.
     int staffStep_ = 0;
