@@ -223,6 +223,28 @@ Image TipBanner() {
     return img;
 }
 
+// The staff button's icon: a green badge with a helper in the shop's cap, head and shoulders.
+Image StaffIcon() {
+    Image img(128, 128);
+    SoftShadow(img, 64, 70, 58, 58, 0.3f);
+    img.ForEach([&](int x, int y, float fx, float fy) {
+        const float badge = SdCircle(fx, fy, 64, 61, 56);
+        img.Blend(x, y, Mix(Hex(0x37c08a), Hex(0x1f9d6b), SmoothStep(10, 118, fy)), Cover(badge));
+        img.Blend(x, y, Hex(0xffffff), Cover(std::abs(badge + 4) - 2.5f) * 0.9f);
+        // Shoulders and an apron bib.
+        const float shoulders = SdRoundBox(fx, fy, 64, 104, 34, 22, 18);
+        const float inside = std::max(shoulders, badge + 6);
+        img.Blend(x, y, Hex(0xfbf7ef), Cover(inside));
+        img.Blend(x, y, Hex(0x177a53), Cover(std::max(SdRoundBox(fx, fy, 64, 108, 14, 18, 5), badge + 6)));
+        // Head and cap with its peak.
+        img.Blend(x, y, Hex(0xfbe3cc), Cover(SdCircle(fx, fy, 64, 60, 21)));
+        img.Blend(x, y, Hex(0x177a53), Cover(std::max(SdCircle(fx, fy, 64, 52, 23), fy - 50)));
+        img.Blend(x, y, Hex(0x177a53), Cover(SdRoundBox(fx, fy, 74, 50, 22, 4, 3)));
+        img.Blend(x, y, Hex(0xffc740), Cover(SdCircle(fx, fy, 64, 31, 4)));
+    });
+    return img;
+}
+
 }  // namespace
 
 void MakeUiSprites(std::vector<PngAsset>& out, std::vector<TextAsset>& text) {
@@ -241,6 +263,7 @@ void MakeUiSprites(std::vector<PngAsset>& out, std::vector<TextAsset>& text) {
     out.push_back({"UI/wait_ring.png", WaitRingFill()});
     out.push_back({"UI/joystick_base.png", JoystickBase()});
     out.push_back({"UI/joystick_knob.png", JoystickKnob()});
+    out.push_back({"UI/staff_icon.png", StaffIcon()});
 }
 
 }  // namespace cattery::assetgen

@@ -7,8 +7,11 @@
 // its own place.
 // [includes: core]
 #include "core/GameManager.h"
+#include "core/HelperAI.h"
+#include "core/HrPanel.h"
 #include "core/SaveManager.h"
 #include "core/Tip.h"
+#include "player/PlayerAvoidance.h"
 // [includes: player]
 #include "player/CamFellow.h"
 #include "player/CameraFollow.h"
@@ -88,6 +91,10 @@ void RegisterAllTypes() {
         // [register: settings]
         // [register: ui]
         TypeRegistry::Register<Kelto::UI::OutLineKelto>("OutLineKelto");
+        // [register: staff]
+        TypeRegistry::Register<HelperAI>("HelperAI");
+        TypeRegistry::Register<HrPanel>("HrPanel");
+        TypeRegistry::Register<PlayerAvoidance>("PlayerAvoidance");
         return true;
     }();
     (void)done;

@@ -1,18 +1,27 @@
 #include "core/SaveManager.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cmath>
 
+#include "core/HelperAI.h"
 #include "core/NumberFormat.h"
 #include "core/ShopStats.h"
 #include "core/StoredInt64.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/scene/Scene.h"
+#include "settings/MultiHaptic.h"
 
 namespace cattery {
 namespace {
 
 constexpr std::string_view kMoneyKey = "Money";
+constexpr const char* kNumKey = "helpernum";
+constexpr const char* kSpeedKey = "helperspeed";
+constexpr const char* kCarryKey = "helpercarry";
+constexpr Color kUnaffordable{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color kAffordable{0.0f, 0.0f, 0.0f, 1.0f};
 
 // floor(f) as an int, held at the 32-bit range: a large negative count scaled by the decimals would
 // otherwise be an undefined conversion. NaN (only from an absurd digit count) gives 0.
@@ -39,10 +48,105 @@ void SaveManager::Awake() {
         PlayerPrefs::SetInt("Level", 1);
         PlayerPrefs::SetString(kMoneyKey, "200");
     }
+    if (!PlayerPrefs::HasKey(kNumKey)) {
+        PlayerPrefs::SetInt(kNumKey, 0);
+        PlayerPrefs::SetInt(kSpeedKey, 1);
+        PlayerPrefs::SetInt(kCarryKey, 1);
+    }
 }
 
 void SaveManager::Start() {
     UpdateMoneyText();
+    StartRoutine(开始游戏产出已有员工());
+}
+
+Routine SaveManager::开始游戏产出已有员工() {
+    // The stored count is read at every step, as a hire in between raises it and makes its own helper.
+    const int32_t stored = PlayerPrefs::GetInt(kNumKey);
+    if (stored > kMaxStaff)
+        Log::Error("save: \"{}\" holds {}, above {}; {} helpers are made", kNumKey, stored, kMaxStaff,
+                   kMaxStaff);
+    for (int32_t i = 0; i < std::min(stored, kMaxStaff); ++i) {
+        SpawnHelper();
+        co_await Wait(kSpawnInterval);
+    }
+}
+
+int64_t SaveManager::Price(int64_t base, int32_t counter) {
+    return base * (static_cast<int64_t>(counter) + 1);
+}
+
+SceneObject* SaveManager::SpawnHelper() {
+    if (!helper) {
+        Log::Error("{}: SaveManager has no helper template; no helper is made", sceneObject().Path());
+        return nullptr;
+    }
+    const glm::vec3 at = heplerSpawn ? heplerSpawn->transform().position() : glm::vec3(0.0f);
+    if (!heplerSpawn)
+        Log::Error("{}: SaveManager has no heplerSpawn; the helper starts at the origin",
+                   sceneObject().Path());
+    SceneObject* o = scene().Instantiate(*helper, at, helper->root->transform().rotation());
+    if (HelperAI* ai = o->GetComponent<HelperAI>()) ai->Init(helpersMade_);
+    ++helpersMade_;
+    return o;
+}
+
+void SaveManager::Buy(const char* key, int64_t base, void (SaveManager::*setter)(), bool hire) {
+    const int32_t counter = PlayerPrefs::GetInt(key);
+    if (counter >= kMaxStaff) return;
+    const int64_t price = Price(base, counter);
+    if (price > MyMoney()) return;
+    UpdateMoney(-price);
+    (this->*setter)();
+    if (hire) SpawnHelper();
+}
+
+void SaveManager::HR_点击雇佣() {
+    Buy(kNumKey, cashbase1, &SaveManager::SetHelperNum, true);
+}
+void SaveManager::HR_点击升级速度() {
+    Buy(kSpeedKey, cashbase2, &SaveManager::SetHelperSpeed, false);
+}
+void SaveManager::HR_点击升级搬运() {
+    Buy(kCarryKey, cashbase3, &SaveManager::SetHelperCarry, false);
+}
+
+void SaveManager::Raise(const char* key) {
+    MultiHaptic::HapTic(2);
+    PlayerPrefs::SetInt(key, PlayerPrefs::GetInt(key) + 1);
+    UpdateHrPanel();
+}
+void SaveManager::SetHelperNum() {
+    Raise(kNumKey);
+}
+void SaveManager::SetHelperSpeed() {
+    Raise(kSpeedKey);
+}
+void SaveManager::SetHelperCarry() {
+    Raise(kCarryKey);
+}
+
+void SaveManager::UpdateHrPanel() {
+    const int32_t num = PlayerPrefs::GetInt(kNumKey);
+    const int32_t speed = PlayerPrefs::GetInt(kSpeedKey);
+    const int32_t carry = PlayerPrefs::GetInt(kCarryKey);
+    if (helperNumText) helperNumText->text = num < kMaxStaff ? fmt::format("{}/5", num) : "-Max-";
+    if (helperSpeedText) helperSpeedText->text = speed < kMaxStaff ? fmt::format("Level {}", speed) : "-Max-";
+    if (helperCarryText) helperCarryText->text = carry < kMaxStaff ? fmt::format("Level {}", carry) : "-Max-";
+    const int64_t money = MyMoney();
+    const auto price = [money](Text* label, int64_t base, int32_t counter) {
+        if (!label) return;
+        const int64_t p = Price(base, counter);
+        label->text = NumDispose(p, 1);
+        label->color = p > money ? kUnaffordable : kAffordable;
+    };
+    price(helperNumUpText.get(), cashbase1, num);
+    price(helperSpeedUpText.get(), cashbase2, speed);
+    price(helperCarryUpText.get(), cashbase3, carry);
+}
+
+void SaveManager::UpdateAllHelpers() {
+    HelperAI::LookAgainAll(scene());
 }
 
 void SaveManager::OnDestroy() {
@@ -108,7 +212,26 @@ std::string SaveManager::NumDispose(int64_t num, int32_t digit) {
 void SaveManager::Describe(TypeInfo<SaveManager>& t) {
     t.Field("moneyText", &SaveManager::moneyText)
         .Field("efxx", &SaveManager::efxx)
-        .Method("UpdateMoneyText", &SaveManager::UpdateMoneyText);
+        .Field("helperNumText", &SaveManager::helperNumText)
+        .Field("helperSpeedText", &SaveManager::helperSpeedText)
+        .Field("helperCarryText", &SaveManager::helperCarryText)
+        .Field("helperNumUpText", &SaveManager::helperNumUpText)
+        .Field("helperSpeedUpText", &SaveManager::helperSpeedUpText)
+        .Field("helperCarryUpText", &SaveManager::helperCarryUpText)
+        .Field("heplerSpawn", &SaveManager::heplerSpawn)
+        .Field("helper", &SaveManager::helper)
+        .Field("cashbase1", &SaveManager::cashbase1)
+        .Field("cashbase2", &SaveManager::cashbase2)
+        .Field("cashbase3", &SaveManager::cashbase3)
+        .Method("UpdateMoneyText", &SaveManager::UpdateMoneyText)
+        .Method("HR_点击雇佣", &SaveManager::HR_点击雇佣)
+        .Method("HR_点击升级速度", &SaveManager::HR_点击升级速度)
+        .Method("HR_点击升级搬运", &SaveManager::HR_点击升级搬运)
+        .Method("SetHelperNum", &SaveManager::SetHelperNum)
+        .Method("SetHelperSpeed", &SaveManager::SetHelperSpeed)
+        .Method("SetHelperCarry", &SaveManager::SetHelperCarry)
+        .Method("UpdateHrPanel", &SaveManager::UpdateHrPanel)
+        .Method("UpdateAllHelpers", &SaveManager::UpdateAllHelpers);
 }
 
 }  // namespace cattery

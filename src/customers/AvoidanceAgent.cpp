@@ -55,6 +55,20 @@ void AvoidanceAgent::SetTarget(const glm::vec3& t, const glm::vec3& needlok) {
     RecalculatePath();
 }
 
+void AvoidanceAgent::Stop() {
+    target = kNoTarget;
+    vectorPath.clear();
+    move = false;
+    arrived_ = true;
+    canSearchAgain = true;
+    if (seeker) seeker->CancelCurrentPathRequest();
+}
+
+bool AvoidanceAgent::Serves() const {
+    if (custumerAI) return custumerAI->state == CustumerAI::State::gotobuy;
+    return static_cast<bool>(onArrive);
+}
+
 void AvoidanceAgent::Awake() {
     controller = GetComponent<RVOController>();
     seeker = GetComponent<Seeker>();
@@ -128,8 +142,7 @@ void AvoidanceAgent::Update() {
         if (controller) controller->SetTarget(pos, maxSpeed, maxSpeed);
         // A buying customer with nowhere to walk would otherwise stand for ever short of its spot; the
         // stuck rule serves it where it stands once the threshold reaches its top speed.
-        if (target != kNoTarget && !arrived_ && custumerAI &&
-            custumerAI->state == CustumerAI::State::gotobuy) {
+        if (target != kNoTarget && !arrived_ && Serves()) {
             CountStuck(pos);
             if (curstopSpeed >= maxSpeed) Arrive();
         }
@@ -161,7 +174,8 @@ void AvoidanceAgent::Update() {
         return;
     }
 
-    if (custumerAI && custumerAI->state != CustumerAI::State::goout) CountStuck(pos);
+    if (custumerAI ? custumerAI->state != CustumerAI::State::goout : static_cast<bool>(onArrive))
+        CountStuck(pos);
 
     if (controller) controller->SetTarget(pos + dir * remaining, wanted, maxSpeed);
     move = true;
@@ -211,7 +225,14 @@ void AvoidanceAgent::Arrive() {
     tween::LookAt(transform(), needlook, kFaceSeconds);
     curstopSpeed = stopspeed;
     CustumerAI* ai = custumerAI.get();
-    if (!ai) return;
+    if (!ai) {
+        // A copy: the call may replace it or destroy this agent.
+        if (onArrive) {
+            const std::function<void()> call = onArrive;
+            call();
+        }
+        return;
+    }
     if (ai->state == CustumerAI::State::goout)
         scene().Destroy(&sceneObject());
     else

@@ -7,7 +7,12 @@
 // progress raises the arrival threshold by 0.4. A buying customer that stands with a target but no path
 // to follow (none found, or the walkable area changed under it) is checked the same way, and once the
 // threshold reaches its top speed it arrives where it stands.
+//
+// The shop's helpers walk with the same agent: without a customer on the object, arrival calls
+// `onArrive` instead (which may destroy the agent's object or set a new target), and the stuck rule
+// serves them as it serves a buying customer.
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -49,7 +54,12 @@ public:
     Ref<CustumerAI> custumerAI;
     glm::vec3 lastcheckpos{0.0f};
 
+    // Called on arrival when no customer is on the object (a helper's).
+    std::function<void()> onArrive;
+
     void SetTarget(const glm::vec3& target, const glm::vec3& needlok);
+    // Forgets the target and the path: the agent stands where it is until the next SetTarget.
+    void Stop();
 
     void Awake() override;
     void Update() override;
@@ -62,6 +72,8 @@ private:
     // One stuck check's worth of time; true when the check found no progress.
     void CountStuck(const glm::vec3& pos);
     void Arrive();
+    // Walking to arrive somewhere: a buying customer or a helper, which the stuck rule serves.
+    bool Serves() const;
 
     // Arrived since the last new target or followed path: a standing agent then has nothing to wait for.
     bool arrived_ = false;

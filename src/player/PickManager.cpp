@@ -13,48 +13,21 @@
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
+#include "player/CarryStack.h"
 #include "player/Money.h"
 #include "settings/MultiHaptic.h"
 
 namespace cattery {
 namespace {
 
-constexpr float kPetScale = 0.55f;
-constexpr float kPetRowHeight = 0.3f;
+constexpr float kPetRowHeight = carry::kPetRowHeight;
 constexpr float kPetColumnStep = 0.4f;
-constexpr float kPetTweenStep = 0.005f;
 constexpr float kCashScale = 1.0f / 2.3f;
 constexpr float kCashFlownRow = 0.15f;
 constexpr float kCashSpawnedRow = 0.16f;
 constexpr float kCashColumnStep = -0.18f;
 constexpr float kCashTweenStep = 0.01f;
 constexpr float kInitCollsDelay = 0.1f;
-// Longer than any code the mixing rule makes from catalogue parents.
-constexpr size_t kMaxGeneLength = 16;
-
-// A gene code as the rooms breed them: gene digits only, unknown combinations included. Saved codes are
-// outside input and end up in a resource path.
-bool IsGeneCode(std::string_view code) {
-    if (code.empty() || code.size() > kMaxGeneLength) return false;
-    return std::all_of(code.begin(), code.end(),
-                       [](char c) { return c == '0' || c == '1' || c == '2' || c == '8'; });
-}
-
-// An excerpt fit for a log line.
-std::string Excerpt(std::string_view s) {
-    constexpr size_t kMax = 24;
-    std::string out;
-    for (char c : s.substr(0, kMax)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f)
-            out += fmt::format("\\x{:02x}", u);
-        else
-            out += c;
-    }
-    if (s.size() > kMax) out += fmt::format("... ({} bytes)", s.size());
-    return out;
-}
-
 }  // namespace
 
 void PickManager::Awake() {
@@ -204,15 +177,7 @@ Transform& PickManager::Anchor(const Ref<SceneObject>& anchor, const char* field
 
 void PickManager::AddToHand(SceneObject& pet, bool transfer) {
     const int32_t n = currentCount;
-    Transform& t = pet.transform();
-    tween::Kill(t);  // a birth hop still under way would go on moving it in the hands
-    t.SetParent(&Anchor(handpos, "handpos"), true);
-    t.SetLocalScale(glm::vec3(kPetScale));
-    t.SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    if (transfer)
-        tween::LocalMove(t, PetSlot(n), static_cast<float>(n + 1) * kPetTweenStep);
-    else
-        t.SetLocalPosition(PetSlot(n));
+    carry::PlaceInHands(pet, Anchor(handpos, "handpos"), PetSlot(n), n, transfer);
     hold = true;
     ++currentCount;
     if (transfer) MultiHaptic::HapTic(2);
@@ -263,16 +228,7 @@ void PickManager::SpendOneMoney(int32_t c) {
 
 void PickManager::SaveCarried() const {
     // Only pets that still exist and know their code: anything else could not be recreated.
-    std::string codes;
-    bool first = true;
-    for (const Ref<SceneObject>& pet : petCarryList) {
-        const AIPet* ai = pet ? pet->GetComponent<AIPet>() : nullptr;
-        if (!ai) continue;
-        if (!first) codes += ',';
-        codes += ai->babygen;
-        first = false;
-    }
-    PlayerPrefs::SetString(kCarryKey, codes);
+    PlayerPrefs::SetString(kCarryKey, carry::Codes(petCarryList));
 }
 
 void PickManager::RestoreCarried() {
@@ -283,33 +239,16 @@ void PickManager::RestoreCarried() {
                    sceneObject().Path(), std::count(saved.begin(), saved.end(), ',') + 1, kCarryKey);
         return;
     }
-    bool skipped = false;
-    size_t item = 0;
-    for (size_t start = 0; start <= saved.size(); ++item) {
-        size_t end = saved.find(',', start);
-        if (end == std::string::npos) end = saved.size();
-        const std::string_view code = std::string_view(saved).substr(start, end - start);
-        start = end + 1;
-        if (petCarryList.size() >= kMaxRestoredCarried) {
-            Log::Error("save key \"{}\" holds more than {} pets; the rest are dropped", kCarryKey,
-                       kMaxRestoredCarried);
-            skipped = true;
-            break;
-        }
-        if (!IsGeneCode(code)) {
-            Log::Error("save key \"{}\": item {} \"{}\" is not a gene code; skipped", kCarryKey, item,
-                       Excerpt(code));
-            skipped = true;
-            continue;
-        }
+    bool damaged = false;
+    for (const std::string& code : carry::ReadCodes(saved, kCarryKey, kMaxRestoredCarried, damaged)) {
         SceneObject* pet = scene().Instantiate(*carryPetPrefab);
         if (AIPet* ai = pet->GetComponent<AIPet>()) {
             ai->HideAuto();
-            ai->PaintTexture(AIPet::CoatTexture(code), std::string(code));
+            ai->PaintTexture(AIPet::CoatTexture(code), code);
         }
         AddToHand(*pet, false);
     }
-    if (skipped) SaveCarried();
+    if (damaged) SaveCarried();
 }
 
 void PickManager::Describe(TypeInfo<PickManager>& t) {

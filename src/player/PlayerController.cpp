@@ -53,6 +53,7 @@ void PlayerController::Awake() {
     pickManager = GetComponent<PickManager>();
     rigbody = GetComponent<RigidBody>();
     anim = GetComponent<Animator>();
+    avoidance = GetComponent<PlayerAvoidance>();
     if (!rigbody)
         Log::Error("PlayerController: \"{}\" has no RigidBody; it moves without collisions",
                    sceneObject().Path());
@@ -147,6 +148,8 @@ void PlayerController::FixedUpdate() {
     // Walking never carries the character past the wall, so it stops there instead of stepping across and
     // being put back every other step.
     target.x = std::max(target.x, kMinX);
+    // Customers and helpers are not walked through.
+    if (avoidance) target = avoidance->Clip(pos, target);
     if (rigbody) {
         rigbody->MovePosition(target);
     } else {

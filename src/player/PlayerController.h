@@ -13,6 +13,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/TypeInfo.h"
 #include "player/PickManager.h"
+#include "player/PlayerAvoidance.h"
 
 namespace cattery {
 
@@ -38,6 +39,8 @@ public:
     Ref<RigidBody> rigbody;
     Ref<Animator> anim;
     Ref<PickManager> pickManager;
+    // Keeps the walk out of the customers and helpers, when on the object.
+    Ref<PlayerAvoidance> avoidance;
 
     void Awake() override;
     void FixedUpdate() override;

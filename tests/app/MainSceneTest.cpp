@@ -114,6 +114,10 @@ TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone
         {"Level", "int:1"},
         {"Money", "text:200"},
         {"groundtex", "int:0"},
+        // The staff counters: no helper, both levels at 1.
+        {"helpernum", "int:0"},
+        {"helperspeed", "int:1"},
+        {"helpercarry", "int:1"},
         // Every catalogue code unlocked.
         {"cat_0", "int:1"},
         {"cat_1", "int:1"},

@@ -60,9 +60,9 @@ std::vector<ImageCase> ExpectedImages() {
     c.push_back({"GroundTex/tex1", 512, 512});
     for (int level = 0; level <= 5; ++level)
         c.push_back({"LevelBack/" + std::to_string(level), 256, 320});
-    for (const char* ui :
-         {"UI/panel", "UI/button", "UI/tip_banner", "UI/cash", "UI/banknote", "UI/star", "UI/star_empty",
-          "UI/ring", "UI/joystick_base", "UI/joystick_knob", "UI/unlock_badge", "UI/unlock_ring"})
+    for (const char* ui : {"UI/panel", "UI/button", "UI/tip_banner", "UI/cash", "UI/banknote", "UI/star",
+                           "UI/star_empty", "UI/ring", "UI/joystick_base", "UI/joystick_knob",
+                           "UI/unlock_badge", "UI/unlock_ring", "UI/staff_icon"})
         c.push_back({ui, 0, 0});
     return c;
 }

@@ -12,10 +12,15 @@ void RVOController::SetTarget(const glm::vec3& target, float speed, float maxSpe
 }
 
 glm::vec3 RVOController::CalculateMovementDelta(float deltaTime) {
-    if (slot_ < 0 || locked || deltaTime <= 0.0f) return glm::vec3(0.0f);
+    if (slot_ < 0 || locked || external || deltaTime <= 0.0f) return glm::vec3(0.0f);
     moving_ = true;
     RVOSimulator* sim = RVOSimulator::Find(scene());
     return sim ? sim->Move(*this, deltaTime) : glm::vec3(0.0f);
+}
+
+void RVOController::SetExternalVelocity(const glm::vec3& v) {
+    velocity_ = {v.x, v.z};
+    moving_ = glm::length(velocity_) > 1e-4f;
 }
 
 glm::vec3 RVOController::velocity() const {
@@ -48,7 +53,8 @@ void RVOController::Describe(TypeInfo<RVOController>& t) {
         .Field("maxNeighbours", &RVOController::maxNeighbours)
         .Field("neighbourDist", &RVOController::neighbourDist)
         .Field("priority", &RVOController::priority)
-        .Field("locked", &RVOController::locked);
+        .Field("locked", &RVOController::locked)
+        .Field("external", &RVOController::external);
 }
 
 }  // namespace cattery

@@ -33,6 +33,10 @@ public:
     float priority = 0.5f;  // scene
     // A locked agent stands still and the others walk round it.
     bool locked = false;
+    // Moved by its owner, not by the simulation (a character walked by physics): each frame the owner
+    // reports its velocity (SetExternalVelocity); the others avoid it as one that does not give way, and
+    // the simulation never steers it.
+    bool external = false;
 
     // This frame's wish: walk towards target at speed, never faster than maxSpeed.
     void SetTarget(const glm::vec3& target, float speed, float maxSpeed);
@@ -40,6 +44,9 @@ public:
     // navmesh. Zero before the first simulation step.
     glm::vec3 CalculateMovementDelta(float deltaTime);
     glm::vec3 velocity() const;
+    // For an external agent: its velocity this frame. Not calling it for a frame makes it a standing
+    // obstacle.
+    void SetExternalVelocity(const glm::vec3& v);
 
     MovementPlane movementPlane() const { return MovementPlane::XZ; }
     glm::vec2 To2D(const glm::vec3& p) const { return {p.x, p.z}; }

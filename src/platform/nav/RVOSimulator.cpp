@@ -29,6 +29,8 @@ constexpr float kSideBias = 0.35f;
 // Held up by agents coming the other way (walking at under half the wanted speed) for a second, the turn
 // grows to this: two crowds facing each other step to their right and form lanes.
 constexpr float kStallBias = 1.5f;
+// The weight of an agent moved from outside: so far above any simulated one that it takes no share.
+constexpr float kExternalWeight = 1000.0f;
 
 uint32_t Bucket(int32_t cx, int32_t cy, size_t count) {
     const uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cy) * 19349663u;
@@ -225,6 +227,10 @@ void RVOSimulator::SolveAgent(int32_t i, float dt) {
         s.next = glm::vec2(0.0f);
         return;
     }
+    if (c.external) {
+        s.next = s.velocity;  // its owner's, kept
+        return;
+    }
     const float maxSpeed = std::max(c.maxSpeed_, 0.0f);
     glm::vec2 preferred = Preferred(c, s.position, dt);
     const glm::vec2 goal = c.To2D(c.target_);
@@ -291,13 +297,15 @@ void RVOSimulator::Step(float dt) {
         // priority decides.
         const bool standing = glm::length(c.To2D(c.target_) - s.position) < c.radius;
         s.weight = 0.5f * std::clamp(c.priority, 0.0f, 1.0f) + (standing ? 0.0f : 0.5f) + 1e-3f;
+        // One moved from outside never gives way: the others take all of avoiding it.
+        if (c.external) s.weight = kExternalWeight;
         // Not moved by its owner since the last step: it stays where it is, so the others treat it as
         // standing still and take the whole of avoiding it.
         s.locked = c.locked || !c.moving_;
         if (!c.moving_) s.velocity = glm::vec2(0.0f);
         c.moving_ = false;
         cell = std::max(cell, c.neighbourDist);
-        if (q && !c.locked) {
+        if (q && !c.locked && !c.external) {
             const float moved = glm::length(s.position - c.wallCentre_);
             if (c.wallRevision_ != nav_->revision() || moved > 0.25f * c.wallRange_)
                 RefreshWalls(c, s.position);

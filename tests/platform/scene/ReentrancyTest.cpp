@@ -13,11 +13,17 @@
 #include "app/Registration.h"
 #include "app/Script.h"
 #include "app/ScriptedInput.h"
+#include "core/HrPanel.h"
+#include "core/SaveManager.h"
+#include "core/StaffKit.h"
 #include "customers/CustomerKit.h"
+#include "platform/app/World.h"
+#include "platform/core/CurrentWorld.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/Template.h"
@@ -291,6 +297,63 @@ ShopRow CustomerAt(Stage& w, bool withBed) {
         --r.bed->cauPetCount;
     }
     return r;
+}
+
+// Staff: the economy's start-up routine, a helper's arrival and path answers, the room and bed it works
+// with, and the staff panel's refusal event. The store is a memory store of the row's own.
+std::unique_ptr<PrefsStore> gStaffStore;
+void StaffStore() {
+    gStaffStore = PrefsStore::OpenMemory();
+    CurrentWorld().prefs.store = gStaffStore.get();
+}
+// The economy on its own object "Staff", with "helpernum" helpers to recreate from a template whose copies
+// are named "H" and log their lifecycle.
+SaveManager* StaffEconomy(Stage& w, int hired) {
+    StaffStore();
+    RegisterAllTypes();
+    PlayerPrefs::SetInt("Level", 1);
+    PlayerPrefs::SetString("Money", "0");
+    PlayerPrefs::SetInt("helpernum", hired);
+    SceneObject* o = w.scene.CreateObject("Staff", nullptr, false);
+    auto* save = o->AddComponent<SaveManager>();
+    save->heplerSpawn = w.scene.CreateObject("Spawn");
+    save->helper = SceneLoader::LoadTemplateFromString(
+        R"({"name": "H", "components": [{"type": "ReentryProbe"}, {"type": "HelperAI"}, {"type": "AvoidanceAgent"},
+            {"type": "Seeker"}, {"type": "RVOController"}], "children": [{"name": "handpos"}]})",
+        "H.json", "Staff/H");
+    w.hooks["H"].lifecycle = true;
+    w.scene.GoLive({o});
+    return save;
+}
+int HelpersIn(Stage& w) {
+    int n = 0;
+    for (SceneObject* o : w.scene.roots())
+        n += o->GetComponent<HelperAI>() && !o->destroying() ? 1 : 0;
+    return n;
+}
+// A helper "H" (logging its lifecycle) in a small shop with a room of `babies` at (-3, 0, 0) and a bed at
+// (3, 0, 3).
+struct StaffRow {
+    test::StaffShop kit;
+    PetRoom* room = nullptr;
+    Bed* bed = nullptr;
+    HelperAI* helper = nullptr;
+};
+StaffRow HelperAt(Stage& w, int babies) {
+    StaffStore();
+    StaffRow r;
+    r.kit = test::MakeStaffShop(w.scene);
+    r.room = r.kit.Room({-3, 0, 0}, babies);
+    r.bed = r.kit.MakeBed({3, 0, 3});
+    r.helper = r.kit.Hire({0, 0, -3}, 0);
+    r.helper->sceneObject().name = "H";
+    r.helper->sceneObject().AddComponent<Probe>();
+    w.hooks["H"].lifecycle = true;
+    return r;
+}
+int StoredPets(const std::string& key) {
+    const std::string s = PlayerPrefs::GetString(key);
+    return s.empty() ? 0 : static_cast<int>(std::count(s.begin(), s.end(), ',')) + 1;
 }
 
 const std::vector<Row>& Rows() {
@@ -1436,6 +1499,122 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"C.Start@1", "C.arrived@751", "C.OnDisable@751", "C.OnDestroy@751"},
          .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("Pool/C"), nullptr); }},
+        {.name = "StaffStartUpStopsWhenItsSecondHelperRemovesTheEconomy",
+         .frames = 20,
+         .build =
+             [](Stage& w) {
+                 StaffEconomy(w, 3);
+                 w.hooks["H"].awake = [&w](Probe&) {
+                     if (HelpersIn(w) == 2) w.scene.Destroy(w.scene.Find("Staff"));
+                 };
+             },
+         .expected = {"H.Awake@1", "H.OnEnable@1", "H.Start@1", "H.Awake@6", "H.OnEnable@6", "H.Start@7"},
+         .check =
+             [](Stage& w) {
+                 EXPECT_EQ(w.scene.Find("Staff"), nullptr);
+                 EXPECT_EQ(HelpersIn(w), 2);
+                 EXPECT_FALSE(SaveManager::instance);
+             }},
+        {.name = "StaffStartUpEndsWhenTheEconomyIsSwitchedOffMidway",
+         .frames = 20,
+         .build = [](Stage& w) { StaffEconomy(w, 3); },
+         .before =
+             [](Stage& w, int frame) {
+                 if (frame == 3) w.scene.Find("Staff")->SetActive(false);
+                 if (frame == 10) w.scene.Find("Staff")->SetActive(true);
+             },
+         // Switched off, its routine is gone; switched on again it does not start over.
+         .expected = {"H.Awake@1", "H.OnEnable@1", "H.Start@1"},
+         .check = [](Stage& w) { EXPECT_EQ(HelpersIn(w), 1); }},
+        {.name = "HelperArrivalRemovesTheHelper",
+         .frames = 200,
+         .build =
+             [](Stage& w) {
+                 StaffRow r = HelperAt(w, 1);
+                 auto* agent = r.helper->sceneObject().GetComponent<AvoidanceAgent>();
+                 const std::function<void()> own = agent->onArrive;
+                 agent->onArrive = [own, &w] {
+                     Log("H.arrived");
+                     own();
+                     w.scene.Destroy(w.scene.Find("H"));
+                 };
+             },
+         .expected = {"H.Start@1", "H.arrived@105", "H.OnDisable@105", "H.OnDestroy@105"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("H"), nullptr); }},
+        {.name = "HelperRemovedBeforeItsPathIsAnswered",
+         .frames = 3,
+         .build =
+             [](Stage& w) {
+                 HelperAt(w, 1);
+                 w.Make("A");
+                 w.hooks["A"].update = [&w](Probe&) {
+                     if (SceneObject* h = w.scene.Find("H")) w.scene.Destroy(h);
+                 };
+             },
+         .expected = {"H.Start@1", "H.OnDisable@1", "H.OnDestroy@1"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("H"), nullptr); }},
+        {.name = "HelperRemovedInTheFrameAPetTweensIntoItsHands",
+         .frames = 200,
+         .build =
+             [](Stage& w) {
+                 HelperAt(w, 2);
+                 w.Make("A");  // after the helper: runs after its pick-up in the same frame
+                 w.hooks["A"].update = [&w](Probe&) {
+                     SceneObject* h = w.scene.Find("H");
+                     if (h && !h->destroying() && h->GetComponent<HelperAI>()->currentCount > 0) {
+                         Log("A.removes H");
+                         w.scene.Destroy(h);
+                     }
+                 };
+             },
+         .expected = {"H.Start@1", "A.removes H@106", "H.OnDisable@106", "H.OnDestroy@106"},
+         // The pet went with it, and comes back in its hands at the next start.
+         .check =
+             [](Stage& w) {
+                 EXPECT_EQ(w.scene.Find("H"), nullptr);
+                 EXPECT_EQ(StoredPets("staffpets0") + PlayerPrefs::GetInt("崽子数量r"), 2);
+             }},
+        {.name = "BedRemovedWhileAHelperUnloadsIntoIt",
+         .frames = 400,
+         .build =
+             [](Stage& w) {
+                 HelperAt(w, 3);
+                 w.Make("A");
+                 w.hooks["A"].update = [&w](Probe&) {
+                     SceneObject* h = w.scene.Find("H");
+                     SceneObject* bed = w.scene.Find("Bedb");
+                     if (h && bed && !bed->destroying() && bed->GetComponent<Bed>()->curPetCounts == 1) {
+                         Log("A.removes the bed");
+                         w.scene.Destroy(bed);
+                     }
+                 };
+             },
+         .expected = {"H.Start@1", "A.removes the bed@245"},
+         // With no bed left, the one it still held and the room's last stay in its hands, and saved.
+         .check =
+             [](Stage& w) {
+                 auto* h = w.scene.Find("H")->GetComponent<HelperAI>();
+                 EXPECT_EQ(h->currentCount, 2);
+                 EXPECT_EQ(StoredPets("staffpets0"), 2);
+                 EXPECT_EQ(PlayerPrefs::GetInt("petnum_b") + StoredPets("staffpets0") +
+                               PlayerPrefs::GetInt("崽子数量r"),
+                           3);
+             }},
+        {.name = "StaffPanelRefusalRemovesThePanel",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 StaffEconomy(w, 0);
+                 Probe* p = w.Make("P");
+                 w.hooks["P"].lifecycle = true;
+                 auto* panel = p->sceneObject().AddComponent<HrPanel>();
+                 panel->onRefused.AddListener(p, &Probe::Ping, "Ping");
+                 w.hooks["P"].ping = [&w](Probe& self) { w.scene.Destroy(&self.sceneObject()); };
+                 panel->Hire();  // 800 of 0
+                 Log(w.scene.Find("P")->destroying() ? "P marked" : "P kept");
+             },
+         .expected = {"P.Ping@0", "P marked@0", "P.Start@1", "P.OnDisable@1", "P.OnDestroy@1"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("P"), nullptr); }},
     };
     return rows;
 }
