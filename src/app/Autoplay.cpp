@@ -9,6 +9,7 @@
 
 #include "app/Script.h"
 #include "app/Timeline.h"
+#include "core/HelperAI.h"
 #include "core/SaveManager.h"
 #include "core/ShopStats.h"
 #include "core/StoredInt64.h"
@@ -50,6 +51,10 @@ constexpr double kRoomNoProgress = 1.5;
 constexpr double kGiveUp = 20.0;
 // A pickup chased this long without being collected is left where it lies.
 constexpr double kCashOutOfReach = 12.0;
+// The staff panel's button, the panel and its close button.
+constexpr const char* kStaffButton = "UIRoot/StaffButton";
+constexpr const char* kStaffPanel = "UIRoot/StaffPanel";
+constexpr const char* kStaffClose = "UIRoot/StaffPanel/Close";
 // Taps of the panel, this far apart: the panel's animation settles in between.
 constexpr double kTapGap = 0.15;
 
@@ -132,6 +137,11 @@ void StuckWatch::Look(const Scene& scene, double t) {
         const bool walking = (c->state == CustumerAI::State::gotobuy && c->havepet && !c->buying) ||
                              c->state == CustumerAI::State::goout;
         See(*c, Floor(*c), walking, false, t);
+    }
+    for (HelperAI* h : All<HelperAI>(scene)) {
+        const bool walking = h->state == HelperAI::State::ToRoom || h->state == HelperAI::State::ToBed ||
+                             h->state == HelperAI::State::GoHome;
+        See(*h, Floor(*h), walking, true, t);
     }
     std::erase_if(watched_, [](const Watched& w) { return !w.seen || !w.who; });
 }
@@ -289,7 +299,12 @@ void Autoplay::Decide(double t) {
         if (best) return Begin(Task::Babies, best->room, best->at, t);
     }
 
-    if (t >= staffRefusedUntil_ && StaffStep(t)) return;
+    if (t >= staffRefusedUntil_)
+        if (std::string button = StaffOffer(cheapest ? cheapest->left : 0); !button.empty()) {
+            staffButton_ = std::move(button);
+            staffStep_ = 0;
+            return Begin(Task::Staff, nullptr, me, t);
+        }
 
     if (cheapest && seen_.money >= cheapest->step)
         return Begin(Task::PartPay, cheapest->zone, cheapest->at, t);
@@ -593,8 +608,77 @@ bool Autoplay::ChooseParents(double t) {
     return true;
 }
 
-bool Autoplay::StaffStep(double) {
-    return false;
+std::string Autoplay::StaffOffer(int64_t nextZone) const {
+    const SaveManager* sm = SaveManager::instance.get();
+    if (!sm || !scene_.Find(kStaffButton)) return {};
+    struct Offer {
+        const char* button;
+        const char* key;
+        int64_t base;
+    };
+    const Offer offers[] = {{"UIRoot/StaffPanel/Hire/Button", "helpernum", sm->cashbase1},
+                            {"UIRoot/StaffPanel/Speed/Button", "helperspeed", sm->cashbase2},
+                            {"UIRoot/StaffPanel/Carry/Button", "helpercarry", sm->cashbase3}};
+    const int32_t helpers = PlayerPrefs::GetInt("helpernum");
+    // A purchase waits while the next zone is near: only money the zone does not need yet goes to staff.
+    const Offer* best = nullptr;
+    int64_t bestPrice = 0;
+    for (const Offer& o : offers) {
+        const int32_t counter = PlayerPrefs::GetInt(o.key);
+        if (counter >= SaveManager::kMaxStaff) continue;
+        if (std::string_view(o.key) != "helpernum" && helpers == 0) continue;  // levels serve helpers
+        const int64_t price = SaveManager::Price(o.base, counter);
+        if (price > seen_.money || price * 2 > nextZone) continue;
+        // Hiring first; then the cheaper level.
+        if (!best || (std::string_view(best->key) != "helpernum" && price < bestPrice)) {
+            best = &o;
+            bestPrice = price;
+        }
+        if (std::string_view(o.key) == "helpernum") break;
+    }
+    return best ? best->button : std::string();
+}
+
+bool Autoplay::StaffStep(double t) {
+    Stop();
+    if (pressed_ || t < nextTapAt_) return true;
+    nextTapAt_ = t + kTapGap;
+    const SceneObject* panel = scene_.Find(kStaffPanel);
+    const bool open = panel && panel->activeInHierarchy();
+    auto counter = [&] {
+        const std::string_view b = staffButton_;
+        return PlayerPrefs::GetInt(b.find("Hire") != std::string_view::npos    ? "helpernum"
+                                   : b.find("Speed") != std::string_view::npos ? "helperspeed"
+                                                                               : "helpercarry");
+    };
+    switch (staffStep_) {
+        case 0:  // open the panel
+            if (open || Tap(kStaffButton))
+                staffStep_ = 1;
+            else if (++tapFailures_ > 10)
+                return false;
+            return true;
+        case 1:  // buy
+            if (!open) return ++tapFailures_ <= 10;
+            staffBefore_ = counter();
+            if (Tap(staffButton_)) {
+                staffStep_ = 2;
+                tapFailures_ = 0;
+            } else if (++tapFailures_ > 10) {
+                staffStep_ = 2;
+            }
+            return true;
+        case 2:  // see it went through, and close
+            if (counter() <= staffBefore_) staffRefusedUntil_ = t + 30.0;
+            if (!open || Tap(kStaffClose))
+                staffStep_ = 3;
+            else if (++tapFailures_ > 10)
+                return false;
+            return true;
+        default:
+            tapFailures_ = 0;
+            return open && Tap(kStaffClose);
+    }
 }
 
 AutoplayResult PlayShop(Engine& engine, ScriptTarget& input, int64_t frames, float dt,

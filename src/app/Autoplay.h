@@ -55,10 +55,11 @@ inline constexpr int kActivities = 9;
 // "stocking", "cash", "staff", "waiting".
 const char* ActivityName(Activity a);
 
-// Customers (and helpers, once the shop has them) that have somewhere to go and do not get there: one is
-// counted stuck once it has moved less than kStuckDistance from where it stood kStuckSeconds of play ago
-// while it had a target all that time. A customer has a target while it walks to its claimed spot or to
-// the exit; one waiting for a pet to claim, or looking at its pet, has none.
+// Customers and helpers that have somewhere to go and do not get there: one is counted stuck (once) when
+// it has moved less than kStuckDistance from where it stood kStuckSeconds of play ago while it had a
+// target all that time. A customer has a target while it walks to its claimed spot or to the exit (one
+// waiting for a pet to claim, or looking at its pet, has none); a helper while it walks to a room, a bed
+// or back home.
 class StuckWatch {
 public:
     static constexpr float kStuckDistance = 0.5f;
@@ -149,6 +150,9 @@ private:
     bool Continue(double t);
     bool ChooseParents(double t);
     bool StaffStep(double t);
+    // The staff button to tap for the purchase worth making now, or the empty text; `nextZone` is what
+    // the cheapest shown zone still needs.
+    std::string StaffOffer(int64_t nextZone) const;
     // Walks toward `point`; true once within `arrive` of it (on the floor). `push` keeps the stick on the
     // point after the path's end, for a target inside an obstacle (a bed) that is reached by touching it.
     bool WalkTo(glm::vec2 point, float arrive, double t, bool push = false);
