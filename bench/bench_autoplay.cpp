@@ -7,6 +7,7 @@
 // (how long the game was), finished (1 when every zone was paid).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/Autoplay.h"
@@ -41,15 +42,21 @@ void PlayWhole(benchmark::State& state, const std::string& scene, double fps) {
     state.counters["finished"] = r.finished ? 1.0 : 0.0;
 }
 
-// The main shop at the game's 120 frames a second.
+// The shop played: the main one, or CATTERY_AUTOPLAY_SCENE's file (a layout being tried).
+std::string Shop() {
+    const char* scene = std::getenv("CATTERY_AUTOPLAY_SCENE");
+    return scene && *scene ? std::string(scene) : MainScenePath().string();
+}
+
+// The shop at the game's 120 frames a second.
 void BM_AutoplayShop(benchmark::State& state) {
-    PlayWhole(state, MainScenePath().string(), 120.0);
+    PlayWhole(state, Shop(), 120.0);
 }
 BENCHMARK(BM_AutoplayShop)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The same at 30 frames a second: a sim may run coarser frames.
 void BM_AutoplayShop30fps(benchmark::State& state) {
-    PlayWhole(state, MainScenePath().string(), 30.0);
+    PlayWhole(state, Shop(), 30.0);
 }
 BENCHMARK(BM_AutoplayShop30fps)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -175,7 +175,7 @@ void SaveManager::UpdateMoney(int64_t num) {
     }
     // Read again: the effect's OnDisable/OnEnable ran in between.
     StoreInt64(kMoneyKey, SaturatingAdd(MyMoney(), num));
-    if (num > 0) ShopStats::Current().earned += num;
+    if (num > 0) ShopStats::Current().earned = SaturatingAdd(ShopStats::Current().earned, num);
     UpdateMoneyText();
 }
 

@@ -9,7 +9,7 @@ namespace cattery {
 struct ShopStats {
     int64_t born = 0;    // babies a litter brought (not those recreated from the save)
     int64_t sold = 0;    // pets a customer took off a bed
-    int64_t earned = 0;  // money added through UpdateMoney with a positive amount
+    int64_t earned = 0;  // money added through UpdateMoney with a positive amount (saturating)
 
     // The current world's counters.
     static ShopStats& Current();
