@@ -30,6 +30,7 @@
 #include "app/Registration.h"
 #include "customers/CustomerManager.h"
 #include "customers/CustumerAI.h"
+#include "expansion/UnlockManager.h"
 #include "pets/Bed.h"
 #include "pets/JellyMesh.h"
 #include "pets/PetRoom.h"
@@ -179,6 +180,7 @@ void BM_ShopFrame(benchmark::State& state) {
     bool lastChanged = true;
     for (auto _ : state) {
         const size_t objects = scene.objectCount();
+        const uint64_t made = scene.objectsMade();
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
         MeasuredFrame(engine);
@@ -188,7 +190,7 @@ void BM_ShopFrame(benchmark::State& state) {
         all.push_back(us);
         const bool born = scene.objectCount() > objects;
         births += born;
-        const bool changed = scene.objectCount() != objects;
+        const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
         if (!changed && !lastChanged) {
             steady.push_back(us);
             steadyAllocs += allocs;
@@ -323,6 +325,7 @@ void BM_ShopWithCustomers(benchmark::State& state) {
     bool lastChanged = true;
     for (auto _ : state) {
         const size_t objects = scene.objectCount();
+        const uint64_t made = scene.objectsMade();
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
         MeasuredFrame(engine);
@@ -330,7 +333,7 @@ void BM_ShopWithCustomers(benchmark::State& state) {
         const uint64_t allocs = gAllocations.load(std::memory_order_relaxed) - a0;
         const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
         all.push_back(us);
-        const bool changed = scene.objectCount() != objects;
+        const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
         changedFrames += changed;
         if (!changed && !lastChanged) {
             steady.push_back(us);
@@ -364,6 +367,246 @@ void BM_ShopWithCustomers(benchmark::State& state) {
     state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
 }
 BENCHMARK(BM_ShopWithCustomers)->Unit(benchmark::kMicrosecond);
+// The finished shop in play: every zone of the shop scene paid and every reveal flag set, as in a save of
+// a player who has bought everything; each breeding room with its parents and 10 babies waiting, each bed
+// full, the player carrying 20 pets, 5 helpers hired and 30 customers in the shop at all times (goal: at
+// most 100 µs median).
+//
+// The zones come from the scene itself, so the shop's own layout is what is measured. Until the shop
+// holds 5 room and 5 bed zones the missing ones are made from the templates, away from the zones, and
+// until the helper template exists the bench does the helpers' work after each frame: a bed with room
+// takes the newest free baby of the room with the most waiting, through the same calls a helper makes.
+// The customers are brought in by the spawner's own step (its own spawning goes on beside it), and cash a
+// customer spills is collected as the player collects it, 2 s after it appears.
+//
+// One run is 20 s of play after 20 s of warming up; the counters give the median and p99 of every frame
+// and of the steady ones (no object made or destroyed in the frame or the one before, nor by the bench
+// after it).
+constexpr int kHelpers = 5;
+constexpr float kCashLies = 2.0f;
+
+struct Zone {
+    std::string savestr;
+    bool isbed = false;
+    int64_t price = 0;
+};
+
+template <class T>
+void CollectAll(SceneObject& o, std::vector<T*>& out) {
+    if (T* t = o.GetComponent<T>()) out.push_back(t);
+    for (Transform* c : o.transform().children())
+        CollectAll(c->sceneObject(), out);
+}
+
+template <class T>
+std::vector<T*> AllOf(const Scene& scene) {
+    std::vector<T*> out;
+    for (SceneObject* root : scene.roots())
+        CollectAll(*root, out);
+    return out;
+}
+
+// The unlock zones of the shop scene, hidden ones included, read from a fresh load of it.
+std::vector<Zone> ShopZones() {
+    auto store = PrefsStore::OpenMemory();
+    Engine engine(*store);
+    engine.LoadScene(MainScenePath());
+    std::vector<Zone> zones;
+    for (const UnlockManager* z : AllOf<UnlockManager>(engine.scene()))
+        zones.push_back({z->savestr, z->isbed, z->needVale});
+    return zones;
+}
+
+void PrepareRoom(PrefsStore& store, const std::string& s) {
+    store.SetInt("选主" + s, 1);
+    store.SetString("雌性" + s, "02");
+    store.SetString("雄性" + s, "01");
+    store.SetString("babytex" + s, "012");
+    store.SetInt("崽子数量" + s, kWaiting);
+}
+
+void PrepareBed(PrefsStore& store, const std::string& s) {
+    store.SetInt("petnum_" + s, kPetsPerBed);
+    for (int p = 0; p < kPetsPerBed; ++p)
+        store.SetString("pet_" + std::to_string(p) + s, "012");
+}
+
+void BM_FinishedShop(benchmark::State& state) {
+    RegisterAllTypes();
+    const std::vector<Zone> zones = ShopZones();
+    const bool haveHelpers = Resources::Load<Template>("Staff/helper") != nullptr;
+    auto store = PrefsStore::OpenMemory();
+    PrepareSave(*store);
+    for (const Zone& z : zones) {
+        store->SetString("currBuildValue_" + z.savestr, std::to_string(z.price));
+        if (z.isbed)
+            PrepareBed(*store, z.savestr);
+        else
+            PrepareRoom(*store, z.savestr);
+    }
+    for (const char* flag : {"un0", "un1", "un2", "uns0", "uns1", "uns2", "uns3", "uns4"})
+        store->SetInt(flag, 1);
+    if (haveHelpers) store->SetInt("helpernum", kHelpers);
+
+    Engine engine(*store);
+    engine.LoadScene(MainScenePath());
+    Scene& scene = engine.scene();
+    scene.Reserve(8192);
+    TweenManager::Of(scene).Reserve(1024);
+    // The zones turn into their rooms and beds before the first frame.
+    engine.RunFrame(kFrame);
+
+    auto* manager = scene.FindObjectOfType<CustomerManager>();
+    auto roomT = Resources::Load<Template>("Rooms/PetRoom");
+    auto bedT = Resources::Load<Template>("Beds/Bed");
+    auto cashT = Resources::Load<Template>("Pickups/cash");
+    const auto* pick = scene.FindObjectOfType<PickManager>();
+    if (!manager || !roomT || !bedT || !cashT || !pick) {
+        state.SkipWithError("the spawner, the player, Rooms/PetRoom, Beds/Bed or Pickups/cash did not load");
+        return;
+    }
+    std::vector<PetRoom*> rooms = AllOf<PetRoom>(scene);
+    std::vector<Bed*> beds = AllOf<Bed>(scene);
+    const size_t zoneRooms = rooms.size(), zoneBeds = beds.size();
+    // Stand-ins along the back and the front wall, clear of the zones in the middle of the floor.
+    for (int i = 0; rooms.size() < size_t(kRooms); ++i) {
+        SceneObject* o = scene.Instantiate(*roomT, {float(i - 2) * 5.8f, 0.0f, 11.0f}, glm::quat(1, 0, 0, 0));
+        rooms.push_back(o->GetComponent<PetRoom>());
+        rooms.back()->Init("benchroom" + std::to_string(i));
+    }
+    for (int i = 0; beds.size() < size_t(kBeds); ++i) {
+        SceneObject* o = scene.Instantiate(*bedT, {float(i - 2) * 5.0f, 0.0f, -9.0f}, glm::quat(1, 0, 0, 0));
+        beds.push_back(o->GetComponent<Bed>());
+        beds.back()->Init("benchbed" + std::to_string(i));
+    }
+    for (int i = 0; i < kCash; ++i)
+        scene.Instantiate(*cashT, glm::vec3(3.0f + float(i % 10) * 0.8f, 0.6f, 4.0f + float(i / 10) * 0.8f),
+                          glm::quat(1, 0, 0, 0));
+    std::vector<Ref<SceneObject>> lying;
+    for (Money* m : AllOf<Money>(scene))
+        lying.emplace_back(&m->sceneObject());
+
+    uint64_t moved = 0, collected = 0;
+    // Spilt cash, with the frame it was first seen in.
+    struct Spilt {
+        Ref<Money> money;
+        int64_t seen;
+    };
+    std::vector<Spilt> spilt;
+    std::vector<Money*> found;
+    int64_t frame = 0;
+    // After a frame: customers back to 30, the helpers' work when there are none, cash collected once it
+    // has lain long enough. True when it made or destroyed an object.
+    auto play = [&] {
+        bool changed = false;
+        while (manager->custumerAIs.size() < size_t(kCustomers) && manager->BringOneCustomer())
+            changed = true;
+        if (!haveHelpers)
+            for (Bed* bed : beds) {
+                if (!bed->HaveEmpty()) continue;
+                PetRoom* from = nullptr;
+                for (PetRoom* r : rooms)
+                    if (r->HaveBaby() && (!from || r->curBabyNum > from->curBabyNum)) from = r;
+                if (!from) break;
+                if (SceneObject* baby = from->PlayerCollectPet()) {
+                    bed->FlyToBed(baby);
+                    ++moved;
+                }
+            }
+        ++frame;
+        found.clear();
+        for (SceneObject* root : scene.roots())
+            if (auto* m = root->GetComponent<Money>(); m && !m->canadd && !root->destroying())
+                found.push_back(m);
+        for (Money* m : found) {
+            if (std::any_of(lying.begin(), lying.end(),
+                            [&](const Ref<SceneObject>& c) { return c.get() == &m->sceneObject(); }))
+                continue;
+            auto it =
+                std::find_if(spilt.begin(), spilt.end(), [&](const Spilt& s) { return s.money.get() == m; });
+            if (it == spilt.end()) {
+                spilt.push_back({m, frame});
+            } else if (float(frame - it->seen) * kFrame >= kCashLies) {
+                m->FlyToPlayer(&pick->transform());
+                ++collected;
+            }
+        }
+        std::erase_if(spilt, [](const Spilt& s) { return !s.money || s.money->canadd; });
+        return changed;
+    };
+    for (int f = 0; f < 120 * 20; ++f) {
+        engine.RunFrame(kFrame);
+        play();
+    }
+
+    std::vector<double> all, steady;
+    all.reserve(size_t(state.max_iterations));
+    steady.reserve(size_t(state.max_iterations));
+    uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, changedFrames = 0, buying = 0, waitingBabies = 0,
+             petsOnBeds = 0, looks = 0, allocs = 0, awakeWobbles = 0, wobbles = 0;
+    const uint64_t moved0 = moved, collected0 = collected;
+    bool lastChanged = true;
+    for (auto _ : state) {
+        const size_t objects = scene.objectCount();
+        const uint64_t made = scene.objectsMade();
+        const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
+        const auto t0 = std::chrono::steady_clock::now();
+        MeasuredFrame(engine);
+        const auto t1 = std::chrono::steady_clock::now();
+        const uint64_t frameAllocs = gAllocations.load(std::memory_order_relaxed) - a0;
+        allocs += frameAllocs;
+        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        all.push_back(us);
+        const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
+        changedFrames += changed;
+        if (!changed && !lastChanged) {
+            steady.push_back(us);
+            steadyAllocs += frameAllocs;
+            steadyFramesAllocating += frameAllocs != 0;
+        }
+        if (looks++ % 64 == 0) {
+            for (const Ref<CustumerAI>& c : manager->custumerAIs)
+                buying += c && c->buying;
+            for (const PetRoom* r : rooms)
+                waitingBabies += uint64_t(r->curBabyNum);
+            for (const Bed* b : beds)
+                petsOnBeds += uint64_t(b->curPetCounts);
+            for (const JellyMesh* j : AllOf<JellyMesh>(scene)) {
+                ++wobbles;
+                awakeWobbles += j->isActiveAndEnabled() && !j->asleep();
+            }
+        }
+        lastChanged = play() || changed;
+    }
+    const double samples = double((looks + 63) / 64);
+    const auto* physics = PhysicsWorld::Find(scene);
+    state.counters["zone_rooms"] = double(zoneRooms);
+    state.counters["zone_beds"] = double(zoneBeds);
+    state.counters["helpers"] = haveHelpers ? double(kHelpers) : 0.0;
+    state.counters["customers"] = double(manager->custumerAIs.size());
+    state.counters["buying"] = samples > 0 ? double(buying) / samples : 0.0;
+    state.counters["babies_per_room"] =
+        samples > 0 ? double(waitingBabies) / (samples * double(rooms.size())) : 0.0;
+    state.counters["pets_per_bed"] = samples > 0 ? double(petsOnBeds) / (samples * double(beds.size())) : 0.0;
+    state.counters["pets_moved"] = double(moved - moved0);
+    state.counters["cash_collected"] = double(collected - collected0);
+    state.counters["wobbles"] = samples > 0 ? double(wobbles) / samples : 0.0;
+    state.counters["awake_wobbles"] = samples > 0 ? double(awakeWobbles) / samples : 0.0;
+    state.counters["awake_bodies"] = double(physics ? physics->awakeBodyCount() : 0);
+    state.counters["objects"] = double(scene.objectCount());
+    state.counters["median_us"] = Quantile(all, 0.5);
+    state.counters["p99_us"] = Quantile(all, 0.99);
+    state.counters["steady_median_us"] = Quantile(steady, 0.5);
+    state.counters["steady_p99_us"] = Quantile(steady, 0.99);
+    state.counters["steady_frames"] = double(steady.size());
+    state.counters["changed_frames"] = double(changedFrames);
+    state.counters["allocs_per_frame"] = double(allocs) / double(all.size());
+    state.counters["steady_allocs"] = double(steadyAllocs);
+    state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
+}
+// 20 s of play a run, five runs: the aggregates give the median of the runs' medians and p99s.
+BENCHMARK(BM_FinishedShop)->Iterations(2400)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
 // The same 20 s of the shop with customers every run, for instruction counts as below (named so that a
 // filter of BM_ShopWithCustomers leaves it out).
 BENCHMARK(BM_ShopWithCustomers)

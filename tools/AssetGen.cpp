@@ -151,7 +151,7 @@ int Run(int argc, char** argv) {
     const std::filesystem::path outDir = argv[1];
 
     // The groups are independent; drawing them side by side keeps debug builds quick.
-    std::vector<PngAsset> coats, floors, cards, sprites, zone, panel;
+    std::vector<PngAsset> coats, floors, cards, sprites, zone, panel, options, pointer;
     std::vector<TextAsset> text, panelText;
     std::vector<SoundAsset> sounds;
     const std::function<void()> groups[] = {[&] { MakeCoats(coats); },
@@ -160,12 +160,15 @@ int Run(int argc, char** argv) {
                                             [&] { MakeUiSprites(sprites, text); },
                                             [&] { MakeZoneSprites(zone); },
                                             [&] { MakeSounds(sounds); },
-                                            [&] { MakePanelSprites(panel, panelText); }};
+                                            [&] { MakePanelSprites(panel, panelText); },
+                                            [&] { MakeOptionSprites(options); },
+
+                                            [&] { MakePointerSprites(pointer); }};
     ParallelFor(std::size(groups), [&](size_t i) { groups[i](); });
     std::vector<PngAsset> images;
     for (TextAsset& t : panelText)
         text.push_back(std::move(t));
-    for (auto* group : {&coats, &floors, &cards, &sprites, &zone, &panel})
+    for (auto* group : {&coats, &floors, &cards, &sprites, &zone, &panel, &options, &pointer})
         for (PngAsset& p : *group)
             images.push_back(std::move(p));
 

@@ -35,6 +35,8 @@ void MakeUiSprites(std::vector<PngAsset>& out, std::vector<TextAsset>& text);
 void MakeZoneSprites(std::vector<PngAsset>& out);
 void MakePanelSprites(std::vector<PngAsset>& out, std::vector<TextAsset>& text);
 void MakeSounds(std::vector<SoundAsset>& out);
+void MakeOptionSprites(std::vector<PngAsset>& out);
+void MakePointerSprites(std::vector<PngAsset>& out);
 
 void WriteWav(const std::string& file, const std::vector<float>& samples);
 

@@ -83,14 +83,35 @@ void AddNoise(Clip& c, Rng& rng, float start, float centre, float q, float level
     }
 }
 
-// Scales to `peak` and fades both ends so no clip starts or stops with a click.
-Clip Finish(Clip c, float peak) {
+// How loud a clip sounds: the RMS of its loudest 50 ms, which a short click and a long chime share
+// better than a whole-clip average dragged down by the tail.
+float ShortTermRms(const Clip& c) {
+    const size_t w = std::min(c.size(), static_cast<size_t>(0.05f * kRate));
+    if (w == 0) return 0.0f;
+    double sum = 0, best = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        sum += static_cast<double>(c[i]) * c[i];
+        if (i >= w) sum -= static_cast<double>(c[i - w]) * c[i - w];
+        if (i + 1 >= w) best = std::max(best, sum);
+    }
+    return static_cast<float>(std::sqrt(best / static_cast<double>(w)));
+}
+
+// Every effect is levelled to the same short-term loudness, so none jumps out of the mix, with its peak
+// held below full scale (headroom for several overlapping one-shots); both ends fade so no clip starts or
+// stops with a click. `trim` (dB) nudges a clip that sounds louder than its level says.
+constexpr float kLoudness = 0.13f;  // about -18 dBFS over the loudest 50 ms
+constexpr float kPeakCap = 0.6f;    // about -4.4 dBFS
+Clip Finish(Clip c, float trim = 0.0f) {
     float m = 0;
     for (float s : c)
         m = std::max(m, std::abs(s));
+    const float rms = ShortTermRms(c);
+    float gain = rms > 0 ? kLoudness * std::pow(10.0f, trim / 20.0f) / rms : 0.0f;
+    if (m * gain > kPeakCap) gain = kPeakCap / m;
     const size_t fadeIn = static_cast<size_t>(0.0015f * kRate), fadeOut = static_cast<size_t>(0.012f * kRate);
     for (size_t i = 0; i < c.size(); ++i) {
-        float k = m > 0 ? peak / m : 0.0f;
+        float k = gain;
         if (i < fadeIn) k *= static_cast<float>(i) / static_cast<float>(fadeIn);
         if (i + fadeOut > c.size()) k *= static_cast<float>(c.size() - i) / static_cast<float>(fadeOut);
         c[i] *= k;
@@ -103,7 +124,7 @@ Clip Click() {
     Rng rng(1);
     AddTone(c, 0, 1900, 950, 0.03f, 1.0f, 0.001f, 0.009f, {{1, 1, 1}, {2.0f, 0.25f, 0.5f}});
     AddNoise(c, rng, 0, 3200, 1.2f, 0.6f, 0.0005f, 0.003f);
-    return Finish(c, 0.4f);
+    return Finish(c, -3.0f);  // the most frequent effect: a touch softer
 }
 
 Clip Fall() {
@@ -111,7 +132,7 @@ Clip Fall() {
     Rng rng(2);
     AddTone(c, 0, 160, 48, 0.12f, 1.0f, 0.003f, 0.075f, {{1, 1, 1}, {2.0f, 0.15f, 0.5f}});
     AddNoise(c, rng, 0, 350, 0.8f, 1.2f, 0.002f, 0.03f);
-    return Finish(c, 0.55f);
+    return Finish(c);
 }
 
 Clip Success() {
@@ -122,7 +143,7 @@ Clip Success() {
         AddTone(c, 0.075f * static_cast<float>(i), notes[i], notes[i], 0, 1.0f, 0.004f, decay,
                 {{1, 1, 1}, {2, 0.3f, 0.6f}, {3, 0.08f, 0.4f}});
     }
-    return Finish(c, 0.5f);
+    return Finish(c);
 }
 
 Clip Failed() {
@@ -131,7 +152,7 @@ Clip Failed() {
     const std::initializer_list<Partial> hollow = {{1, 1, 1}, {3, 0.11f, 0.7f}, {5, 0.04f, 0.5f}};
     AddTone(c, 0, 392.0f, 392.0f, 0, 1.0f, 0.008f, 0.1f, hollow);
     AddTone(c, 0.17f, 311.1f, 296.0f, 0.35f, 1.0f, 0.008f, 0.17f, hollow);
-    return Finish(c, 0.45f);
+    return Finish(c);
 }
 
 Clip Package() {
@@ -145,7 +166,7 @@ Clip Package() {
     }
     AddNoise(c, rng, 0, 4000, 0.7f, 0.15f, 0.03f, 0.08f);
     AddTone(c, 0.27f, 320, 880, 0.025f, 1.2f, 0.002f, 0.03f, {{1, 1, 1}, {2, 0.2f, 0.5f}});
-    return Finish(c, 0.45f);
+    return Finish(c);
 }
 
 Clip PackagePut() {
@@ -154,7 +175,7 @@ Clip PackagePut() {
     AddTone(c, 0, 190, 95, 0.05f, 1.0f, 0.002f, 0.045f);
     AddNoise(c, rng, 0, 700, 0.9f, 0.9f, 0.001f, 0.015f);
     AddNoise(c, rng, 0.002f, 1300, 3.0f, 0.5f, 0.001f, 0.01f);
-    return Finish(c, 0.45f);
+    return Finish(c);
 }
 
 Clip Cash() {
@@ -166,7 +187,7 @@ Clip Cash() {
     AddTone(c, 0.075f, 2637.0f, 2637.0f, 0, 1.0f, 0.002f, 0.24f, bell);
     AddNoise(c, rng, 0, 7000, 2.0f, 0.35f, 0.0005f, 0.004f);
     AddNoise(c, rng, 0.075f, 7000, 2.0f, 0.35f, 0.0005f, 0.004f);
-    return Finish(c, 0.45f);
+    return Finish(c);
 }
 
 void Put16(std::ofstream& o, uint16_t v) {

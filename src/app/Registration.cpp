@@ -44,7 +44,11 @@
 #include "expansion/UnlockRoomManager.h"
 #include "expansion/UnlockUI.h"
 // [includes: settings]
+#include "settings/OptionManager.h"
+#include "settings/SoundCue.h"
 // [includes: ui]
+#include "ui/GoalArrowTurn.h"
+#include "ui/GoalPointer.h"
 #include "ui/OutLineKelto.h"
 
 namespace cattery {
@@ -89,12 +93,16 @@ void RegisterAllTypes() {
         TypeRegistry::Register<UnlockUI>("UnlockUI");
         TypeRegistry::Register<ConfettiBurst>("ConfettiBurst");
         // [register: settings]
+        TypeRegistry::Register<OptionManager>("OptionManager");
+        TypeRegistry::Register<SoundCue>("SoundCue");
         // [register: ui]
         TypeRegistry::Register<Kelto::UI::OutLineKelto>("OutLineKelto");
         // [register: staff]
         TypeRegistry::Register<HelperAI>("HelperAI");
         TypeRegistry::Register<HrPanel>("HrPanel");
         TypeRegistry::Register<PlayerAvoidance>("PlayerAvoidance");
+        TypeRegistry::Register<GoalPointer>("GoalPointer");
+        TypeRegistry::Register<GoalArrowTurn>("GoalArrowTurn");
         return true;
     }();
     (void)done;

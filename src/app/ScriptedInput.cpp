@@ -66,7 +66,7 @@ const SceneObject* ScriptedInput::Element(const std::string& path, glm::vec2& at
         return nullptr;
     }
     const auto* rt = o->GetComponent<RectTransform>();
-    const Canvas* canvas = o->GetComponentInParent<Canvas>();
+    Canvas* canvas = o->GetComponentInParent<Canvas>();
     if (!rt || !canvas) {
         why = "not an interface element (no RectTransform under a Canvas)";
         return nullptr;
@@ -77,6 +77,7 @@ const SceneObject* ScriptedInput::Element(const std::string& path, glm::vec2& at
     }
     // Canvas units up from the bottom left, fitted into the window as it is drawn; window pixels run
     // down from the top.
+    canvas->SetScreen(window_);
     const Canvas::Fit fit = canvas->FitTo(window_);
     const glm::vec2 c = rt->CanvasRect().center() * fit.scale + fit.offset;
     at = {c.x, window_.y - c.y};

@@ -16,13 +16,9 @@
 #include "platform/nav/RVOController.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneEvents.h"
 #include "platform/time/Time.h"
 #include "player/CarryStack.h"
-// The scene's named events, where the stacking sound is bound.
-#if __has_include("platform/scene/SceneEvents.h")
-#include "platform/scene/SceneEvents.h"
-#define CATTERY_SCENE_EVENTS 1
-#endif
 
 namespace cattery {
 namespace {
@@ -310,9 +306,7 @@ void HelperAI::Collect(float dt) {
         waited_ = 0.0f;
         AddToHand(*pet, true);
         Save();
-#ifdef CATTERY_SCENE_EVENTS
         SceneEvents::Raise(*this, "PetStacked");
-#endif
         return;
     }
     // Nothing free: an empty room sends it on at once; a newborn holding back the rest is waited for a

@@ -2,12 +2,8 @@
 
 #include "core/SaveManager.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "platform/scene/SceneObject.h"
-// The scene's named events, where the refusal sound is bound.
-#if __has_include("platform/scene/SceneEvents.h")
 #include "platform/scene/SceneEvents.h"
-#define CATTERY_SCENE_EVENTS 1
-#endif
+#include "platform/scene/SceneObject.h"
 
 namespace cattery {
 
@@ -36,9 +32,7 @@ void HrPanel::Refused() {
     Ref<HrPanel> self(this);
     const Event refused = onRefused;
     refused.Invoke();
-#ifdef CATTERY_SCENE_EVENTS
     if (self) SceneEvents::Raise(*this, "StaffRefused");
-#endif
 }
 
 void HrPanel::Hire() {

@@ -42,13 +42,16 @@ void CustomerManager::SpawnCustomersAuto() {
 }
 
 void CustomerManager::SpawnOneCustomer() {
-    if (!CanSpawnGoOn()) return;
+    if (CanSpawnGoOn()) BringOneCustomer();
+}
+
+CustumerAI* CustomerManager::BringOneCustomer() {
     const int k = Random::Range(1, cusType + 1);
     const std::string path = "Customers/顾客_prefab " + std::to_string(k);
     const TemplateRef t = Resources::Load<Template>(path);
     if (!t) {
         Log::Error("{}: customer template \"{}\" is missing", sceneObject().Path(), path);
-        return;
+        return nullptr;
     }
     SceneObject* obj = scene().Instantiate(*t);
     if (curtomerPool)
@@ -61,10 +64,11 @@ void CustomerManager::SpawnOneCustomer() {
     if (!ai) {
         Log::Error("customer template \"{}\" has no CustumerAI on its root", path);
         scene().Destroy(obj);
-        return;
+        return nullptr;
     }
     custumerAIs.emplace_back(ai);
     ai->Init(this, obj->transform().position());
+    return ai;
 }
 
 bool CustomerManager::CanSpawnGoOn() const {

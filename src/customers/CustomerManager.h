@@ -25,6 +25,9 @@ public:
 
     // Takes a customer out of the list; customers call it when they are destroyed.
     void RemoveByDes(CustumerAI* aI);
+    // Brings one customer in from a random template, whoever is still looking: the spawner's own step
+    // without its limit (benchmarks fill the shop with it). Null when the template is missing or broken.
+    CustumerAI* BringOneCustomer();
 
     void Awake() override;
     void Update() override;

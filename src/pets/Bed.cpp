@@ -12,6 +12,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/random/Random.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneEvents.h"
 #include "platform/tween/Tween.h"
 #include "settings/MultiHaptic.h"
 
@@ -25,9 +26,29 @@ std::string SlotKey(int32_t slot, const std::string& s) {
 
 }  // namespace
 
+void Bed::MakeKeys() {
+    keysFor_ = savestr;
+    countKey_ = "petnum_" + savestr;
+    slotKeys_.clear();
+    for (int32_t i = 0; i < maxPets; ++i)
+        slotKeys_.push_back(SlotKey(i, savestr));
+}
+
+const std::string& Bed::CountKey() {
+    if (countKey_.empty() || keysFor_ != savestr) MakeKeys();
+    return countKey_;
+}
+
+const std::string& Bed::SlotKeyOf(int32_t slot) {
+    if (countKey_.empty() || keysFor_ != savestr) MakeKeys();
+    if (size_t(slot) >= slotKeys_.size()) slotKeys_.resize(size_t(slot) + 1);
+    if (slotKeys_[size_t(slot)].empty()) slotKeys_[size_t(slot)] = SlotKey(slot, savestr);
+    return slotKeys_[size_t(slot)];
+}
+
 void Bed::Init(std::string saves) {
     savestr = std::move(saves);
-    const std::string countKey = "petnum_" + savestr;
+    const std::string countKey = CountKey();
     if (!PlayerPrefs::HasKey(countKey)) {
         PlayerPrefs::SetInt(countKey, 0);
         for (int32_t i = 0; i < maxPets; ++i)
@@ -84,9 +105,10 @@ void Bed::FlyToBed(SceneObject* pet, bool save) {
     petsInBed.emplace_back(pet);
     if (save) {
         ThrowAnim(*pet, {x, 0.0f, z}, 0.25f);
-        const std::string countKey = "petnum_" + savestr;
+        const std::string& countKey = CountKey();
         PlayerPrefs::SetInt(countKey, PlayerPrefs::GetInt(countKey) + 1);
-        PlayerPrefs::SetString(SlotKey(curPetCounts - 1, savestr), ai ? ai->babygen : std::string());
+        PlayerPrefs::SetString(SlotKeyOf(curPetCounts - 1), ai ? ai->babygen : std::string());
+        SceneEvents::Raise(*this, "PetLanded");
     } else {
         pet->transform().SetLocalPosition({x, 0.0f, z});
     }
@@ -102,14 +124,14 @@ SceneObject* Bed::PickOneBabyToSale() {
         // Destroyed by something else: free its place rather than hold it for ever.
         Log::Error("{}: the pet placed last is gone; its place is freed", sceneObject().Path());
         petsInBed.pop_back();
-        PlayerPrefs::SetInt("petnum_" + savestr, curPetCounts - 1);
+        PlayerPrefs::SetInt(CountKey(), curPetCounts - 1);
         --curPetCounts;
         return nullptr;
     }
     SceneObject* pet = petsInBed.back().get();
     if (AIPet* ai = pet->GetComponent<AIPet>()) ai->HideAuto();
     petsInBed.pop_back();
-    PlayerPrefs::SetInt("petnum_" + savestr, curPetCounts - 1);
+    PlayerPrefs::SetInt(CountKey(), curPetCounts - 1);
     --curPetCounts;
     return pet;
 }

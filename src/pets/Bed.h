@@ -42,8 +42,17 @@ public:
     static void Describe(TypeInfo<Bed>& t);
 
 private:
+    // The store keys of this bed, made once for its save string: a sale or a placement then writes them
+    // without building text. Slots are 0 or more.
+    void MakeKeys();
+    const std::string& CountKey();
+    const std::string& SlotKeyOf(int32_t slot);
     void ThrowAnim(SceneObject& pet, const glm::vec3& ta, float ratet);
     glm::vec3 Throw(const glm::vec3& s, const glm::vec3& e, float h, float t) const;
+
+    std::string keysFor_;  // the save string the keys below were made for
+    std::string countKey_;
+    std::vector<std::string> slotKeys_;
 };
 
 }  // namespace cattery

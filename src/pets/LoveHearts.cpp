@@ -10,9 +10,16 @@ namespace cattery {
 
 void LoveHearts::Awake() {
     const auto& children = transform().children();
-    hearts_.reserve(children.size());
-    for (Transform* c : children)
-        hearts_.push_back({c, c->localPosition(), c->localScale()});
+    if (children.size() > kFewHearts) {
+        many_.resize(children.size());
+        hearts_ = many_;
+    } else {
+        hearts_ = std::span(few_).first(children.size());
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        Transform* c = children[i];
+        hearts_[i] = {c, c->localPosition(), c->localScale()};
+    }
 }
 
 void LoveHearts::OnEnable() {

@@ -3,8 +3,10 @@
 // `period` seconds, swaying sideways, growing in and shrinking out, each a step behind the one before,
 // and start again from their authored spots. It runs only while its object is shown (the room shows it
 // exactly while courting); showing it again starts every heart from the bottom.
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <span>
 #include <vector>
 
 #include "platform/scene/TypeInfo.h"
@@ -31,7 +33,12 @@ private:
     };
     void Pose();
 
-    std::vector<Heart> hearts_;
+    // An effect's few hearts live in the component itself, so that showing one for the first time (each
+    // new customer's first purchase) does not go to the heap; only a larger effect does.
+    static constexpr size_t kFewHearts = 8;
+    std::array<Heart, kFewHearts> few_;
+    std::vector<Heart> many_;
+    std::span<Heart> hearts_;
     float clock_ = 0.0f;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/nav/NavMesh.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneEvents.h"
 #include "platform/tween/Tween.h"
 #include "player/FloorCash.h"
 #include "settings/MultiHaptic.h"
@@ -57,6 +58,7 @@ Routine Money::JumpFly(Ref<Transform> tar) {
     // The 10 and the debt it pays off change in one frame, so they are stored together.
     if (SaveManager::instance) {
         SaveManager::instance->UpdateMoney(kValue);
+        SceneEvents::Raise(*this, "CashCounted");
         if (owed_) FloorCash::Collected();
     }
     MultiHaptic::HapTic(2);

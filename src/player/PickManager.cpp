@@ -11,6 +11,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneEvents.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
 #include "player/CarryStack.h"
@@ -181,6 +182,7 @@ void PickManager::AddToHand(SceneObject& pet, bool transfer) {
     hold = true;
     ++currentCount;
     if (transfer) MultiHaptic::HapTic(2);
+    if (transfer) SceneEvents::Raise(*this, "PetStacked");
     petCarryList.emplace_back(&pet);
 }
 

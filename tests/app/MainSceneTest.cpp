@@ -139,6 +139,8 @@ TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone
         {"uns2", "int:0"},
         {"uns3", "int:0"},
         {"uns4", "int:0"},
+        // The first sale is still to come.
+        {"firstsale", "int:0"},
         // Every zone that has been created: the first room's zone, and the bed zones, which hide until
         // their reveal. The later rooms' zones wait inside hidden parts of the shop.
         {"currBuildValue_room1", "text:0"},
@@ -152,6 +154,9 @@ TEST(MainScene, FirstStartWritesExactlyTheFirstRunKeysAndASecondStartChangesNone
         {"posx", "float:" + std::to_string(0.5f)},
         {"posz", "float:" + std::to_string(1.5f)},
         {"roty", "float:" + std::to_string(200.0f)},
+        // The options: sound and haptics on.
+        {"Sound", "int:1"},
+        {"Haptic", "int:1"},
     };
     EXPECT_EQ(first, expected);
     RunMainScene(save, 240);

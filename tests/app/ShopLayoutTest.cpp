@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -22,6 +23,7 @@
 #include "platform/app/Engine.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/PrefsStore.h"
@@ -121,7 +123,7 @@ TEST(ShopLayout, PayingWhatIsOnOfferReachesEveryZoneAndPricesRise) {
     engine.LoadScene(MainScenePath());
     engine.RunFrame(kDt);
     Scene& scene = engine.scene();
-    const auto* player = scene.Find("Player")->GetComponent<CapsuleCollider>();
+    auto* player = scene.Find("Player")->GetComponent<CapsuleCollider>();
     ASSERT_NE(player, nullptr);
     UnlockRoomManager& reveal = *GameManager::instance->unlockRoomManager;
     const std::pair<const char*, const SceneObject*> parts[] = {
@@ -130,7 +132,7 @@ TEST(ShopLayout, PayingWhatIsOnOfferReachesEveryZoneAndPricesRise) {
     struct Step {
         std::string paid;
         std::set<std::string> offered;  // newly on offer after the payment
-        std::string part;               // the room part it reveals, if any
+        std::string part;               // the room-count part it shows, if any
     };
     const std::vector<Step> expected = {
         {"", {"room1"}, ""},
@@ -175,7 +177,7 @@ TEST(ShopLayout, PayingWhatIsOnOfferReachesEveryZoneAndPricesRise) {
         lastPrice[next->isbed] = next->needVale;
         // The player stands in the zone with the money for it, as long as it takes.
         SaveManager::instance->UpdateMoney(next->needVale - SaveManager::instance->MyMoney());
-        next->OnTriggerEnter(const_cast<CapsuleCollider&>(*player));
+        next->OnTriggerEnter(*player);
         for (int i = 0; i < 240 && OnOffer(scene).count(savestr); ++i)
             engine.RunFrame(kDt);
         ASSERT_EQ(OnOffer(scene).count(savestr), 0u) << savestr << " was not paid off";
@@ -248,6 +250,82 @@ TEST_F(FinishedShop, EveryPlaceAnyoneWalksToIsReachedFromTheDoor) {
     for (const auto& [name, p] : places)
         EXPECT_EQ(Unreachable(nav, door, p + glm::vec3(0, 0.05f, 0)), "")
             << name << " at " << p.x << ", " << p.z;
+}
+
+// The floor square, in x and z, that a static collider covers.
+struct FloorBox {
+    glm::vec2 min{std::numeric_limits<float>::max()}, max{std::numeric_limits<float>::lowest()};
+    float DistanceTo(glm::vec2 p) const {
+        return glm::length(glm::max(glm::max(min - p, p - max), glm::vec2(0.0f)));
+    }
+};
+FloorBox FloorBoxOf(const Collider& c) {
+    const ColliderShape s = c.shape();
+    const Transform& t = c.transform();
+    FloorBox b;
+    auto add = [&b](glm::vec3 w) {
+        b.min = glm::min(b.min, glm::vec2(w.x, w.z));
+        b.max = glm::max(b.max, glm::vec2(w.x, w.z));
+    };
+    if (s.kind == ColliderShape::Box) {
+        for (int k = 0; k < 8; ++k)
+            add(t.TransformPoint(c.center +
+                                 0.5f * s.size * glm::vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1)));
+    } else {
+        // Round shapes scale by their largest axis; the shop's stand upright.
+        const glm::vec3 scale = t.lossyScale();
+        const float r = s.radius * std::max({scale.x, scale.y, scale.z});
+        const glm::vec3 at = t.TransformPoint(c.center);
+        add(at - glm::vec3(r));
+        add(at + glm::vec3(r));
+    }
+    return b;
+}
+
+// A customer's cash flies up and lands up to about this far from where the customer stands.
+constexpr float kCashReach = 3.5f;
+
+// What appears while customers already shop (the parts that three and five rooms reveal, and every bed)
+// stands clear of where their cash can lie, so nothing solid comes down on a pickup. The rooms are the
+// exception: they open wherever their zone is, and a pickup inside one is walked to through the gate.
+TEST_F(FinishedShop, WhatAppearsWhileCustomersShopStandsClearOfTheirCash) {
+    UnlockRoomManager& reveal = *GameManager::instance->unlockRoomManager;
+    const std::vector<Bed*> beds = All<Bed>(scene());
+    ASSERT_EQ(beds.size(), 6u);
+    struct Solid {
+        std::string path;
+        FloorBox box;
+        const Bed* own = nullptr;  // a bed's own spots stand round it by design
+    };
+    std::vector<Solid> solids;
+    auto collect = [&](SceneObject& root, const Bed* own) {
+        std::vector<Collider*> all;
+        auto walk = [&](auto&& self, SceneObject& o) -> void {
+            std::vector<Collider*> here;
+            o.GetComponents<Collider>(here);
+            all.insert(all.end(), here.begin(), here.end());
+            for (Transform* c : o.transform().children())
+                self(self, c->sceneObject());
+        };
+        walk(walk, root);
+        for (const Collider* c : all)
+            if (!c->isTrigger) solids.push_back({c->sceneObject().Path(), FloorBoxOf(*c), own});
+    };
+    collect(*reveal.part1, nullptr);
+    collect(*reveal.part2, nullptr);
+    for (const Bed* bed : beds)
+        collect(bed->sceneObject(), bed);
+    ASSERT_GT(solids.size(), beds.size());
+    for (const Bed* bed : beds)
+        for (size_t i = 0; i < bed->aroundpos.size(); ++i) {
+            const glm::vec3 p = bed->aroundpos[i]->transform().position();
+            for (const Solid& s : solids) {
+                if (s.own == bed) continue;
+                EXPECT_GE(s.box.DistanceTo({p.x, p.z}), kCashReach)
+                    << s.path << " is near " << bed->savestr << "'s spot " << i << " at " << p.x << ", "
+                    << p.z;
+            }
+        }
 }
 
 // Every model standing on the floor is solid over its footprint, so nobody walks through it; only flat

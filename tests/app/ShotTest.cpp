@@ -159,14 +159,33 @@ void ExpectFloorPlayerAndMoneyCounter(const Image8& img, const Layout& l) {
     EXPECT_FALSE(golden(Pixel(img, {l.money.max.x + 8.0f, l.money.center().y})));
 }
 
+// The main scene without the first loop's pointer, whose arrows and banner tips would lie over the
+// floor and the player in these pictures.
+fs::path WithoutPointer(const fs::path& dir) {
+    std::ifstream in(MainScenePath());
+    nlohmann::json scene = nlohmann::json::parse(in);
+    auto& objects = scene["objects"];
+    objects.erase(
+        std::remove_if(objects.begin(), objects.end(),
+                       [](const nlohmann::json& o) { return o.value("name", "") == "GoalPointer"; }),
+        objects.end());
+    const fs::path out = dir / "nopointer.json";
+    std::ofstream(out) << scene.dump(2);
+    return out;
+}
+
 TEST_F(Shot, FloorTexturePlayerAndMoneyCounterAreWhereTheSceneSaysTheyAre) {
-    ExpectFloorPlayerAndMoneyCounter(Take("plain"), Simulate(dir / "assets", {}));
+    const fs::path scene = WithoutPointer(dir);
+    ExpectFloorPlayerAndMoneyCounter(Take("plain", " --scene " + scene.string()),
+                                     Simulate(dir / "assets", {}, scene));
 }
 
 // The floor gets its texture and the counter its digits when the scene starts: a shot at time 0 must
 // show the started scene, not the objects as the file left them.
 TEST_F(Shot, AShotAtTimeZeroShowsTheSceneAfterItsStartUp) {
-    ExpectFloorPlayerAndMoneyCounter(Take("start", {}, 0.0), Simulate(dir / "assets", {}, {}, 0.0));
+    const fs::path scene = WithoutPointer(dir);
+    ExpectFloorPlayerAndMoneyCounter(Take("start", " --scene " + scene.string(), 0.0),
+                                     Simulate(dir / "assets", {}, scene, 0.0));
 }
 
 TEST_F(Shot, TheSameRunGivesTheSamePixels) {
@@ -176,9 +195,10 @@ TEST_F(Shot, TheSameRunGivesTheSamePixels) {
 }
 
 // The main scene with a walking player (the controller and its body on the player object, unless the
-// scene has them already) under a camera that stays put, so the player crosses the picture.
+// scene has them already) under a camera that stays put, so the player crosses the picture; without the
+// pointer, as above.
 fs::path PlayableScene(const fs::path& dir) {
-    std::ifstream in(MainScenePath());
+    std::ifstream in(WithoutPointer(dir));
     nlohmann::json scene = nlohmann::json::parse(in);
     for (auto& o : scene["objects"]) {
         if (o.value("tag", "") == "MainCamera") {
@@ -247,7 +267,8 @@ TEST_F(Shot, ASavedShopSeenFromTheCameraPoseAskedFor) {
     }
     auto dump = [&] { return PrefsStore::OpenReadOnly(save)->DumpJson(); };
     const std::string before = dump();
-    const std::string above = " --camera -4.5,12,1.5,90,0";
+    // Without the pointer, whose first tip would lie on the banner in the middle of the fresh picture.
+    const std::string above = " --scene " + WithoutPointer(dir).string() + " --camera -4.5,12,1.5,90,0";
     const Image8 fresh = Take("fresh", above);
     const Image8 saved = Take("saved", " --save " + save.string() + above);
     ASSERT_FALSE(fresh.rgba.empty() || saved.rgba.empty());

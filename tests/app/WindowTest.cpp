@@ -168,6 +168,42 @@ TEST(Window, OpensUnderXTakesKeysAndClosesCleanly) {
     EXPECT_EQ(g.all.find("error"), std::string::npos) << g.all;
 }
 
+// The options shortcut reaches the scene through the real window; Esc, which closes the open panel first,
+// pauses once no panel is wholly shown. Each Esc is sent after the last one's answer, so however the
+// panel's slide falls against the keys, the pause comes within a few presses.
+TEST(Window, OTapsTheOptionsButtonAndEscClosesItBeforeItPauses) {
+    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+    XGame g;
+    ASSERT_TRUE(g.Start());
+    // Running, not paused: the window may have paused itself on losing the focus as it came up, and
+    // paused, keys go to the pause menu. Esc toggles until a resume is seen.
+    std::string line;
+    g.x.Key(g.d, g.win, XK_Escape);
+    ASSERT_TRUE(ReadUntil(g.p, "(Esc)", g.all, &line)) << g.all;
+    if (line.find("paused") != std::string::npos) {
+        g.x.Key(g.d, g.win, XK_Escape);
+        ASSERT_TRUE(ReadUntil(g.p, "resumed (Esc)", g.all)) << g.all;
+    }
+    g.x.Key(g.d, g.win, XK_o);
+    ASSERT_TRUE(ReadUntil(g.p, "key O taps a button", g.all)) << g.all;
+    bool paused = false;
+    for (int i = 0; i < 5 && !paused; ++i) {
+        g.x.Key(g.d, g.win, XK_Escape);
+        while (ReadUntil(g.p, "", g.all, &line)) {
+            if (line.find("key Escape taps a button") != std::string::npos) break;
+            if (line.find("paused (Esc)") != std::string::npos) {
+                paused = true;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(paused) << g.all;
+    g.x.Key(g.d, g.win, XK_q);
+    const int st = g.Finish();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << g.all;
+    EXPECT_EQ(g.all.find("error"), std::string::npos) << g.all;
+}
+
 // With no window manager, SDL takes full screen as granted and reports the display's size while the
 // window stays as it was: the game must lay out for the window the server really has, each time.
 TEST(Window, FullScreenAndBackWithoutAWindowManagerLaysOutForTheRealWindow) {

@@ -77,6 +77,8 @@ TEST(GeneticPanelPixels, OpenPanelShowsEveryCellsPortraitAndNameAndTheBaby) {
 
     RegisterAllTypes();
     auto store = PrefsStore::OpenMemory();
+    // Past the first sale: the first loop's tips would lie on the banner over the parent slots.
+    store->SetInt("firstsale", 1);
     Engine engine(*store);
     engine.LoadScene(MainScenePath());
     for (int i = 0; i < 3; ++i)

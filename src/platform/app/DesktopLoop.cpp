@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/InputSink.h"
 #include "platform/input/JoystickSwitch.h"
+#include "platform/input/KeyShortcut.h"
 #include "platform/input/OnScreenJoystick.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiBatch.h"
@@ -102,6 +103,11 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
                 if (e.key.keysym.sym == SDLK_F11) {
                     window.SetFullscreen(!window.fullscreen());
                     relayout();
+                    continue;
+                }
+                // The scene's shortcuts first: Esc closes an open panel before it pauses.
+                if (!paused && KeyShortcut::Press(engine.scene(), SDL_GetKeyName(e.key.keysym.sym))) {
+                    if (options.report) Log::Info("key {} taps a button", SDL_GetKeyName(e.key.keysym.sym));
                     continue;
                 }
                 if (e.key.keysym.sym == SDLK_ESCAPE) {

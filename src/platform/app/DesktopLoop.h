@@ -1,8 +1,9 @@
 #pragma once
 // The window's frame loop: events, then Engine::RunFrame (the renderer draws in the scene's render
 // hook, as headless frames would run), then the swap, paced to Time::targetFrameRate() with vsync off.
-// Esc or losing the focus pauses (game time stops; the last frame stays up under a small menu), F11
-// toggles full screen. Every event the loop does not keep for itself goes to the input sink; when the
+// Keys go to the scene's KeyShortcuts first (a key that taps a button is used up); otherwise Esc or
+// losing the focus pauses (game time stops; the last frame stays up under a small menu), F11 toggles
+// full screen. Every event the loop does not keep for itself goes to the input sink; when the
 // sink takes pointers, the loop hands it the scene's canvases for presses on buttons and lists. Each frame
 // it tells the sink whether the scene's JoystickSwitch lets drags work the on-screen joystick.
 #include <cstdint>

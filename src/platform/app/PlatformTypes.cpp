@@ -5,6 +5,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/JoystickSwitch.h"
+#include "platform/input/KeyShortcut.h"
 #include "platform/nav/RVOController.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
@@ -19,6 +20,7 @@
 #include "platform/render/Model.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/render/SkinnedMeshRenderer.h"
+#include "platform/scene/SceneEvents.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -73,6 +75,8 @@ void RegisterPlatformTypes() {
         TypeRegistry::Register<JoystickSwitch>("JoystickSwitch");
         TypeRegistry::Register<Seeker>("Seeker");
         TypeRegistry::Register<RVOController>("RVOController");
+        TypeRegistry::Register<SceneEventListener>("SceneEventListener");
+        TypeRegistry::Register<KeyShortcut>("KeyShortcut");
         return true;
     }();
     (void)done;

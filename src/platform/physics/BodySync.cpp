@@ -120,9 +120,15 @@ void PhysicsWorld::BodySync::AddBody(RigidBody& rb) {
     b->body->setAngularVelocity(ToBt(rb.angularVelocity_));
     rb.state_ = b.get();
     rb.world_ = &self_;
+    const Transform* top = b->transform;
     bodies.push_back(std::move(b));
-    // Colliders below it may now belong to it.
-    structureDirty_ = resolveAll_ = true;
+    // Colliders on it or below it may now belong to it; no other collider's body changes.
+    for (auto& sp : colliders)
+        for (const Transform* t = sp->transform; t; t = t->parent())
+            if (t == top) {
+                sp->resolve = structureDirty_ = true;
+                break;
+            }
 }
 
 void PhysicsWorld::BodySync::RemoveBody(RigidBody& rb) {
@@ -240,6 +246,34 @@ void PhysicsWorld::BodySync::Resolve(ColliderState& s) {
     BodyState* owner = FindOwner(c);
     const bool member = owner && !c.isTrigger;
 
+    // The body's only solid, which only changed its scale (a pickup growing as it flies to the player):
+    // the body takes the new shape where it stands, keeping its place in the world and its pairs, whose
+    // algorithms only depend on the kind of shape.
+    if (s.memberOf && s.memberOf == owner && member && s.shape && d == s.builtShape &&
+        scale != s.builtScale && !centerChanged && layer == s.builtLayer && c.isTrigger == s.builtTrigger &&
+        RescaleSoleMember(*s.memberOf, s, d, scale)) {
+        s.builtScale = scale;
+        s.syncedVersion = c.transform().version();
+        s.resolve = false;
+        changes_.Touch(s);
+        return;
+    }
+    // Likewise a trigger on its own object (a pickup's touch volume growing as it is thrown).
+    if (s.object && s.builtTrigger && c.isTrigger && !s.memberOf && owner == s.owner && s.shape &&
+        d == s.builtShape && scale != s.builtScale && !centerChanged && layer == s.builtLayer) {
+        std::unique_ptr<btCollisionShape> shape = MakeShape(d, scale);
+        if (shape->getShapeType() == s.shape->getShapeType()) {
+            shape->setUserPointer(&s);
+            s.object->setCollisionShape(shape.get());
+            s.shape = std::move(shape);
+            s.builtScale = scale;
+            PlaceObject(s);
+            s.syncedVersion = c.transform().version();
+            s.resolve = false;
+            return;
+        }
+    }
+
     if (s.memberOf && (s.memberOf != owner || !member || shapeChanged || centerChanged))
         DetachMember(*s.memberOf, s);
     if (s.object && (member || shapeChanged || c.isTrigger != s.builtTrigger || layer != s.builtLayer))
@@ -274,31 +308,11 @@ void PhysicsWorld::BodySync::Resolve(ColliderState& s) {
     changes_.Touch(s);
 }
 
-void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
+// Mass, inertia, gravity, damping, rotation locks and the sweep for fast moves, from the body's fields
+// and its shape.
+void PhysicsWorld::BodySync::SetMass(BodyState& b, btCollisionShape* shape) {
     RigidBody& rb = *b.rb;
     btRigidBody& body = *b.body;
-    if (b.inWorld) {
-        bullet_.WakeAround(body);
-        if (b.builtKinematic) NoteStatic(body);
-        bullet_.world.removeRigidBody(&body);
-        b.inWorld = false;
-    }
-    btCollisionShape* shape = &bullet_.emptyShape;
-    for (ColliderState* m : b.members)
-        m->local = MemberLocal(b, *m);
-    if (b.members.size() == 1 && SameTransform(b.members[0]->local, btTransform::getIdentity())) {
-        shape = b.members[0]->shape.get();
-    } else if (!b.members.empty()) {
-        if (!b.compound)
-            b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.members.size()));
-        while (b.compound->getNumChildShapes() > 0)
-            b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
-        for (ColliderState* m : b.members)
-            b.compound->addChildShape(m->local, m->shape.get());
-        shape = b.compound.get();
-    }
-    body.setCollisionShape(shape);
-
     const bool kinematic = rb.isKinematic;
     if (!kinematic && rb.mass <= 0.0f)
         Log::Warning("physics: \"{}\" has mass {}; using {}", rb.sceneObject().Path(), rb.mass, kMinMass);
@@ -333,6 +347,71 @@ void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
     } else {
         body.setCcdMotionThreshold(0.0f);
     }
+}
+
+bool PhysicsWorld::BodySync::RescaleSoleMember(BodyState& b, ColliderState& s, const ColliderShape& d,
+                                               const glm::vec3& scale) {
+    btRigidBody& body = *b.body;
+    if (!b.inWorld || b.rebuild || b.members.size() != 1 || BodyFieldsChanged(b)) return false;
+    // The member is the body's shape, or the one child of its compound (a solid off the body's centre).
+    btCollisionShape* current = body.getCollisionShape();
+    const bool direct = current == s.shape.get();
+    const bool child = b.compound && current == b.compound.get() && b.compound->getNumChildShapes() == 1 &&
+                       b.compound->getChildShape(0) == s.shape.get();
+    if (!direct && !child) return false;
+    std::unique_ptr<btCollisionShape> shape = MakeShape(d, scale);
+    if (shape->getShapeType() != s.shape->getShapeType()) return false;
+    bullet_.WakeAround(body);
+    if (b.builtKinematic) NoteStatic(body);
+    shape->setUserPointer(&s);
+    if (direct) {
+        body.setCollisionShape(shape.get());
+    } else {
+        // A new child revision: the pairs' compound algorithms make their child algorithms again.
+        b.compound->removeChildShapeByIndex(0);
+        s.local = MemberLocal(b, s);
+        b.compound->addChildShape(s.local, shape.get());
+        b.compound->recalculateLocalAabb();
+        body.setCollisionShape(b.compound.get());
+    }
+    s.shape = std::move(shape);
+    SetMass(b, body.getCollisionShape());
+    bullet_.world.updateSingleAabb(&body);
+    if (b.builtKinematic)
+        NoteStatic(body);
+    else
+        body.activate(true);
+    changes_.Touch(b);
+    return true;
+}
+
+void PhysicsWorld::BodySync::RebuildBody(BodyState& b) {
+    RigidBody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    if (b.inWorld) {
+        bullet_.WakeAround(body);
+        if (b.builtKinematic) NoteStatic(body);
+        bullet_.world.removeRigidBody(&body);
+        b.inWorld = false;
+    }
+    btCollisionShape* shape = &bullet_.emptyShape;
+    for (ColliderState* m : b.members)
+        m->local = MemberLocal(b, *m);
+    if (b.members.size() == 1 && SameTransform(b.members[0]->local, btTransform::getIdentity())) {
+        shape = b.members[0]->shape.get();
+    } else if (!b.members.empty()) {
+        if (!b.compound)
+            b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.members.size()));
+        while (b.compound->getNumChildShapes() > 0)
+            b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+        for (ColliderState* m : b.members)
+            b.compound->addChildShape(m->local, m->shape.get());
+        shape = b.compound.get();
+    }
+    body.setCollisionShape(shape);
+
+    const bool kinematic = rb.isKinematic;
+    SetMass(b, shape);
     const btTransform pose = BodyPose(rb);
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);

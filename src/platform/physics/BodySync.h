@@ -51,6 +51,11 @@ private:
     btTransform MemberLocal(const physics_detail::BodyState& b, const physics_detail::ColliderState& s) const;
     void Resolve(physics_detail::ColliderState& s);
     void RebuildBody(physics_detail::BodyState& b);
+    void SetMass(physics_detail::BodyState& b, btCollisionShape* shape);
+    // Gives the body of a sole member its shape at a new scale in place; false (nothing changed) when
+    // the body needs a full rebuild instead.
+    bool RescaleSoleMember(physics_detail::BodyState& b, physics_detail::ColliderState& s,
+                           const ColliderShape& d, const glm::vec3& scale);
     bool BodyFieldsChanged(const physics_detail::BodyState& b);
 
 public:

@@ -4,6 +4,8 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "platform/physics/BodySync.h"
 #include "platform/physics/TriggerContacts.h"
@@ -16,13 +18,71 @@ using namespace physics_detail;
 
 namespace {
 
+// Where the ray from `from` to `to` enters the box, as a fraction of the way, with the face's outward
+// normal; false when it misses, or starts inside or on the box (left to Bullet's general test).
+bool EnterBox(const btBoxShape& box, const btTransform& placed, const btVector3& from, const btVector3& to,
+              btScalar& fraction, btVector3& normal) {
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btTransform toLocal = placed.inverse();
+    const btVector3 a = toLocal(from);
+    const btVector3 d = toLocal(to) - a;
+    btScalar enter = 0.0f, leave = 1.0f;
+    int axis = -1;
+    bool inside = true;
+    for (int k = 0; k < 3; ++k) {
+        const btScalar lo = -half[k], hi = half[k];
+        if (a[k] > lo && a[k] < hi) {
+            if (d[k] == 0.0f) continue;
+        } else {
+            inside = false;
+            if (d[k] == 0.0f) return false;
+        }
+        btScalar t0 = (lo - a[k]) / d[k], t1 = (hi - a[k]) / d[k];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axis = k;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (inside || axis < 0) return false;
+    fraction = enter;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
+    normal = placed.getBasis() * n;
+    return true;
+}
+
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
         : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers) {}
+    // Boxes, which most probes meet (the floor under a customer), are tested here exactly and at a
+    // fraction of the cost of Bullet's general convex cast; Bullet then passes them over.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (!triggers_ && !o->hasContactResponse()) return false;
-        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask_) != 0;
+        if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask_) == 0) return false;
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+        btScalar fraction;
+        btVector3 normal;
+        if (!EnterBox(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), m_rayFromWorld,
+                      m_rayToWorld, fraction, normal)) {
+            // Missed: nothing for Bullet to find either. Starting inside: Bullet decides.
+            return !Misses(*static_cast<const btBoxShape*>(shape), o->getWorldTransform());
+        }
+        if (fraction < m_closestHitFraction) {
+            btCollisionWorld::LocalRayResult r(o, nullptr, normal, fraction);
+            const_cast<RayCallback*>(this)->addSingleResult(r, true);
+        }
+        return false;
+    }
+    // The ray starts outside the box (so a miss of EnterBox is a real miss).
+    bool Misses(const btBoxShape& box, const btTransform& placed) const {
+        const btVector3 half = box.getHalfExtentsWithMargin();
+        const btVector3 a = placed.inverse()(m_rayFromWorld);
+        return !(std::abs(a.x()) <= half.x() && std::abs(a.y()) <= half.y() && std::abs(a.z()) <= half.z());
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         // Compound shapes report the child index here.

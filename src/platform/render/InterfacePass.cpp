@@ -138,6 +138,7 @@ void InterfacePass::Collect(const Scene& scene, glm::vec2 screen, GpuCache& gpu)
     const float W = screen.x, H = screen.y;
     uint32_t n = 0;
     for (Canvas* cv : canvases_) {
+        cv->SetScreen({W, H});
         const Canvas::Fit fit = cv->FitTo({W, H});
         CanvasBatch& cb = batches_[used_++];
         cb.batch.Clear();

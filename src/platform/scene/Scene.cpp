@@ -34,6 +34,7 @@ SceneObject* Scene::CreateObject(std::string objName, Transform* parent, bool li
     o->sceneIndex_ = objects_.size();
     o->live_ = live && !holder_;
     objects_.push_back(std::move(obj));
+    ++made_;
     if (parent) {
         o->transform_.parent_ = parent;
         parent->children_.push_back(&o->transform_);
@@ -585,6 +586,14 @@ void Scene::Reserve(size_t components) {
     pendingAdd_.reserve(components);
     pendingStart_.reserve(components);
     objects_.reserve(components);
+    // Objects waiting for their destruction: a quarter of the components is far more than a shop has in
+    // flight at once (each sale's pet, gift box and cash, each leaving customer).
+    const size_t dying = components / 4;
+    delayedDestroys_.reserve(dying);
+    destroyQueue_.reserve(dying);
+    componentDestroyQueue_.reserve(dying);
+    scratch_.objects.reserve(dying);
+    scratch_.components.reserve(dying);
 }
 
 // ---- templates -----------------------------------------------------------------------------------

@@ -80,6 +80,9 @@ public:
     }
     const std::vector<SceneObject*>& roots() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
+    // Objects made since the scene was; with objectCount it tells a frame that made and destroyed as many
+    // objects from one that did neither.
+    uint64_t objectsMade() const { return made_; }
 
     // Brings staged (non-live) objects to life: Awake and OnEnable in execution order, then Start is queued.
     void GoLive(const std::vector<SceneObject*>& objects);
@@ -206,6 +209,7 @@ private:
     };
     std::vector<Stage> stages_;
     uint64_t seq_ = 0;
+    uint64_t made_ = 0;
     bool holder_ = false;  // template holder: nothing here ever goes live
 
     friend class Template;

@@ -1,9 +1,14 @@
 #include "platform/ui/Button.h"
 
+#include "platform/scene/SceneEvents.h"
+
 namespace cattery {
 
 void Button::Click() {
-    if (IsInteractable()) onClick.Invoke();
+    if (!IsInteractable()) return;
+    // Heard first: the button's own calls may take it away.
+    SceneEvents::Raise(*this, kClickEvent);
+    onClick.Invoke();
 }
 
 void Button::Describe(TypeInfo<Button>& t) {

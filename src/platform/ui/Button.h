@@ -8,6 +8,9 @@ namespace cattery {
 
 class Button : public Component {
 public:
+    // The scene event every click raises before its own calls: the scene's click sound listens to it.
+    static constexpr const char* kClickEvent = "ButtonClick";
+
     Event onClick;
     bool interactable = true;
 

@@ -30,6 +30,13 @@ Canvas::Fit Canvas::FitTo(glm::vec2 window) const {
     return {s, (window - size * s) * 0.5f};
 }
 
+UiRect Canvas::ScreenRect() const {
+    const Fit fit = FitTo(screen_);
+    if (!(screen_.x > 0.0f && screen_.y > 0.0f) || !(fit.scale > 0.0f)) return {{0.0f, 0.0f}, size};
+    const glm::vec2 spare = fit.offset / fit.scale;
+    return {-spare, size + spare};
+}
+
 namespace {
 
 void FindCanvases(SceneObject& o, std::vector<Canvas*>& out) {

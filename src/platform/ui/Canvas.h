@@ -1,10 +1,16 @@
 #pragma once
 // The screen-space root of an interface tree. Layout is in canvas units: the canvas is `size` units
 // wide and high (origin at the bottom left), scaled to the window by the front end.
+//
+// A window of another shape than the canvas shows it whole, centred, with room to spare on the longer
+// side (a desktop window in landscape: beside the portrait canvas). Elements that belong at the window's
+// edges rather than the canvas's (RectTransform::screenEdges) are laid out in the screen rectangle, the
+// whole window in canvas units; the front end tells the canvas its window with SetScreen.
 #include <glm/glm.hpp>
 #include <vector>
 
 #include "platform/scene/TypeInfo.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/UiScratch.h"
 
 namespace cattery {
@@ -33,6 +39,12 @@ public:
     };
     Fit FitTo(glm::vec2 window) const;
 
+    // The window the canvas is shown in, in pixels; the renderer, the pointer and scripted input set it
+    // before they lay out or hit-test. Until then (headless runs) the screen is the canvas itself.
+    void SetScreen(glm::vec2 window) { screen_ = window; }
+    // The window in canvas units: (0, 0)-size plus the spare room, split evenly on both sides.
+    UiRect ScreenRect() const;
+
     // Every active canvas of the scene, nested ones included, in draw order (sortingOrder, then scene
     // order). Replaces what `out` held.
     static void FindAll(const Scene& scene, std::vector<Canvas*>& out);
@@ -44,6 +56,7 @@ public:
 
 private:
     UiScratch scratch_;
+    glm::vec2 screen_{0.0f};
 };
 
 }  // namespace cattery

@@ -56,6 +56,7 @@ CanvasPointer::Hit CanvasPointer::HitTest(glm::vec2 pos, glm::vec2 window) {
     // Drawn last is on top.
     for (auto it = canvases_.rbegin(); it != canvases_.rend(); ++it) {
         Canvas& canvas = **it;
+        canvas.SetScreen(window);
         SceneObject* top = nullptr;
         TopAt(canvas.sceneObject(), true, ToCanvas(canvas, pos, window), top);
         if (!top) continue;

@@ -19,6 +19,10 @@ UiRect RectTransform::CanvasRect() const {
     UiRect parentRect;
     for (Transform* p = transform().parent(); p; p = p->parent()) {
         SceneObject& o = p->sceneObject();
+        if (const auto* canvas = screenEdges ? o.GetComponent<Canvas>() : nullptr) {
+            parentRect = canvas->ScreenRect();
+            break;
+        }
         if (const auto* rt = o.GetComponent<RectTransform>()) {
             parentRect = rt->CanvasRect();
             break;
@@ -36,7 +40,8 @@ void RectTransform::Describe(TypeInfo<RectTransform>& t) {
         .Field("anchorMax", &RectTransform::anchorMax)
         .Field("pivot", &RectTransform::pivot)
         .Field("anchoredPosition", &RectTransform::anchoredPosition)
-        .Field("sizeDelta", &RectTransform::sizeDelta);
+        .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Field("screenEdges", &RectTransform::screenEdges);
 }
 
 }  // namespace cattery

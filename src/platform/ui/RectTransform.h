@@ -24,6 +24,9 @@ public:
     glm::vec2 pivot{0.5f};
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 sizeDelta{100.0f};
+    // For a direct child of a canvas: anchored to the window's edges (the canvas's screen rectangle)
+    // instead of the canvas's own, so that in a landscape window it sits at the window's side.
+    bool screenEdges = false;
 
     // The rectangle inside a parent rectangle.
     UiRect RectIn(const UiRect& parent) const;

@@ -1,6 +1,7 @@
 // Physics::Raycast against one small range, each case looking down +z from the origin.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -159,6 +160,31 @@ const RayCase kCases[] = {
      "Box",
      3,
      {0, 0, -1}},
+    // A square turned 45°, its centre half a metre to the left of the ray: the ray meets its right front
+    // face, whose normal points right and back.
+    {"TurnedBoxFace",
+     [](Range& r) {
+         r.Box("Box", {-0.5f, 0, 5}, glm::vec3(2))->transform().SetEulerAngles({0, 45, 0});
+     },
+     {0, 0, 1},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Box",
+     5.0f - (std::sqrt(2.0f) - 0.5f),
+     {1, 0, -1}},
+    // A slanting ray onto a box stretched to 6 m wide meets the near face at (2, 0, 4).
+    {"SlantingRayOnAStretchedBox",
+     [](Range& r) {
+         r.Box("Box", {0, 0, 5}, glm::vec3(2))->transform().SetLocalScale({3, 1, 1});
+     },
+     {1, 0, 2},
+     100,
+     Physics::kAllLayers,
+     QueryTriggers::Ignore,
+     "Box",
+     std::sqrt(20.0f),
+     {0, 0, -1}},
     {"NamesTheChildColliderOfACompoundBody",
      [](Range& r) {
          SceneObject* body = r.scene.CreateObject("Body");
@@ -207,7 +233,8 @@ TEST_P(Raycasts, ClosestHit) {
     ASSERT_NE(hit.collider, nullptr);
     EXPECT_EQ(hit.collider->name(), c.expectCollider);
     EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
-    EXPECT_NEAR(hit.point.z, c.expectDistance, 1e-3f);
+    const glm::vec3 along = hit.distance * glm::normalize(c.direction);
+    EXPECT_NEAR(glm::distance(hit.point, along), 0.0f, 1e-3f) << "the point at that distance along the ray";
     EXPECT_NEAR(glm::dot(hit.normal, glm::normalize(c.expectNormal)), 1.0f, 1e-3f);
 }
 
@@ -313,6 +340,27 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
              b.transform().SetLocalPosition({0, 0, 7});
          },
          Physics::kAllLayers, "Box", 6},
+        {"a kinematic body scaled",
+         [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->isKinematic = true; },
+         [](Range&, SceneObject& b) {
+             b.transform().SetLocalScale({1, 1, 3});
+         },
+         Physics::kAllLayers, "Box", 2},
+        {"a body's off-centre box scaled",
+         [&](Range&, SceneObject& b) {
+             b.AddComponent<RigidBody>()->isKinematic = true;
+             collider(b)->center = {0, 0.5f, 0};
+         },
+         [](Range&, SceneObject& b) {
+             b.transform().SetLocalScale({1, 1, 3});
+         },
+         Physics::kAllLayers, "Box", 2},
+        {"a floating body scaled",
+         [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->useGravity = false; },
+         [](Range&, SceneObject& b) {
+             b.transform().SetLocalScale({1, 1, 0.5f});
+         },
+         Physics::kAllLayers, "Box", 4.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -169,6 +169,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const ::testing::TestParamInfo<SupportCase>& i) { return std::string(i.param.name); });
 
+// A body's box growing step by step (cash growing on its way to the player) is solid at each new size:
+// the floor holds it up and it lifts what rests on it.
+TEST_F(Bodies, ScalingABodyChangesItsSolidSize) {
+    Floor();
+    RigidBody* bottom = Crate({0, 0.25f, 0});
+    RigidBody* top = Crate({0, 0.75f, 0});
+    Steps(80);
+    ASSERT_NEAR(top->transform().position().y, 0.75f, 0.02f);
+    for (int i = 1; i <= 20; ++i) {
+        bottom->transform().SetLocalScale(glm::vec3(1.0f + 0.05f * float(i)));
+        Steps(1);
+    }
+    Steps(60);
+    EXPECT_NEAR(bottom->transform().position().y, 0.5f, 0.03f) << "on the floor at twice its size";
+    EXPECT_NEAR(top->transform().position().y, 1.25f, 0.03f) << "lifted by it";
+}
+
 TEST_F(Bodies, MovePositionKeepsTheVelocityAndALaterPlacementWins) {
     RigidBody* rb = Crate({0, 0, 0});
     rb->useGravity = false;

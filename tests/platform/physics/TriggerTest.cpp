@@ -179,6 +179,29 @@ const std::vector<Scenario>& Scenarios() {
          nullptr,
          {{"Zone<Box", "E 79S"}, {"Box<Zone", "E 79S"}},
          [](Rig& r) { EXPECT_TRUE(r.scene.Find("Box")->GetComponent<RigidBody>()->IsSleeping()); }},
+        // A zone that grows over a ball and shrinks back, on its own and riding a body.
+        {"ZoneGrowsOverABallAndShrinks",
+         8,
+         [](Rig& r) {
+             r.Zone("Zone", {});
+             r.Ball("Ball", {2.2f, 0, 0}, Mover::Static);
+         },
+         [](Rig& r, int step) {
+             if (step == 3) r.scene.Find("Zone")->transform().SetLocalScale(glm::vec3(2));
+             if (step == 7) r.scene.Find("Zone")->transform().SetLocalScale(glm::vec3(1));
+         },
+         {{"Zone<Ball", "2. E 3S X ."}, {"Ball<Zone", "2. E 3S X ."}}},
+        {"ZoneOnABodyGrowsOverABallAndShrinks",
+         8,
+         [](Rig& r) {
+             r.Body(r.Zone("Zone", {}), Mover::Kinematic);
+             r.Ball("Ball", {2.2f, 0, 0}, Mover::Static);
+         },
+         [](Rig& r, int step) {
+             if (step == 3) r.scene.Find("Zone")->transform().SetLocalScale(glm::vec3(2));
+             if (step == 7) r.scene.Find("Zone")->transform().SetLocalScale(glm::vec3(1));
+         },
+         {{"Zone<Ball", "2. E 3S X ."}, {"Ball<Zone", "2. E 3S X ."}}},
         {"DestroyedWhileInside",
          8,
          [](Rig& r) {

@@ -17,6 +17,8 @@
 #include "core/SaveManager.h"
 #include "core/StaffKit.h"
 #include "customers/CustomerKit.h"
+#include "platform/core/Log.h"
+#include "platform/input/KeyShortcut.h"
 #include "platform/app/World.h"
 #include "platform/core/CurrentWorld.h"
 #include "platform/nav/Seeker.h"
@@ -25,6 +27,7 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SceneEvents.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/Template.h"
 #include "platform/scene/TypeRegistry.h"
@@ -36,6 +39,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "player/Money.h"
+#include "settings/OptionManager.h"
+#include "settings/SoundCue.h"
 #include "support/TestWorld.h"
 
 namespace cattery {
@@ -297,6 +302,50 @@ ShopRow CustomerAt(Stage& w, bool withBed) {
         --r.bed->cauPetCount;
     }
     return r;
+}
+
+// A listener object `objName` hearing `event`, calling `target`'s Ping (or Pong) after `delay`.
+SceneEventListener* Listen(Stage& w, const char* objName, const char* event, Probe* target, bool pong = false,
+                           float delay = 0.0f) {
+    SceneObject* o = w.scene.CreateObject(objName);
+    o->SetActive(false);  // named before it goes live: an unnamed listener hears nothing
+    auto* l = o->AddComponent<SceneEventListener>();
+    l->event = event;
+    l->delay = delay;
+    if (pong)
+        l->onRaised.AddListener(target, &Probe::Pong, "Pong");
+    else
+        l->onRaised.AddListener(target, &Probe::Ping, "Ping");
+    o->SetActive(true);
+    return l;
+}
+void Raise(Stage& w, const char* event) {
+    Log(std::string("raise ") + event);
+    SceneEvents::Raise(w.scene, event);
+}
+
+// The options panel: a canvas "UI" with the panel "UI/Panel" hidden at the right, and "Options" driving
+// it; its slide logs the panel's x, rounded.
+OptionManager* OptionsAndPanel(Stage& w) {
+    SceneObject* ui = w.scene.CreateObject("UI");
+    ui->AddComponent<Canvas>()->size = {720, 1280};
+    ui->AddComponent<RectTransform>();
+    SceneObject* panel = w.scene.CreateObject("Panel", &ui->transform());
+    auto* rt = panel->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = glm::vec2(1.0f);
+    rt->anchoredPosition = {200.0f, 0.0f};
+    SceneObject* o = w.scene.CreateObject("Options");
+    o->SetActive(false);
+    auto* om = o->AddComponent<OptionManager>();
+    om->popDownPanel = panel;
+    o->SetActive(true);
+    return om;
+}
+void LogPanelX(Stage& w) {
+    if (SceneObject* p = w.scene.Find("UI/Panel"))
+        Log("panel.x=" + std::to_string(std::lround(p->GetComponent<RectTransform>()->anchoredPosition.x)));
+    else
+        Log("panel gone");
 }
 
 // Staff: the economy's start-up routine, a helper's arrival and path answers, the room and bed it works
@@ -1499,6 +1548,170 @@ const std::vector<Row>& Rows() {
              },
          .expected = {"C.Start@1", "C.arrived@751", "C.OnDisable@751", "C.OnDestroy@751"},
          .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("Pool/C"), nullptr); }},
+
+        // Named scene events: a raise calls its listeners from inside game code.
+        {.name = "SceneEventListenerDestroysItself",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 w.hooks["A"].lifecycle = true;
+                 Probe* a = w.Make("A");
+                 w.hooks["A"].ping = [&w](Probe&) { w.scene.Destroy(w.scene.Find("L1")); };
+                 Listen(w, "L1", "Thing", a);
+                 Listen(w, "L2", "Thing", a, true);
+             },
+         .before =
+             [](Stage& w, int frame) {
+                 if (frame <= 2) Raise(w, "Thing");
+             },
+         // The first raise reaches both; the destroyed listener is gone by the next.
+         .expected = {"A.Awake@0", "A.OnEnable@0", "raise Thing@0", "A.Ping@0", "A.Pong@0", "A.Start@1",
+                      "raise Thing@1", "A.Pong@1"},
+         .check = [](Stage& w) { EXPECT_EQ(SceneEvents::ListenerCount(w.scene, "Thing"), 1u); }},
+        {.name = "SceneEventListenerSwitchesOffTheNextAndAddsAnother",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["A"].ping = [&w, a](Probe&) {
+                     if (SceneObject* l2 = w.scene.Find("L2"); l2 && l2->activeSelf()) {
+                         l2->SetActive(false);
+                         Listen(w, "L3", "Thing", a, true);
+                     }
+                 };
+                 Listen(w, "L1", "Thing", a);
+                 Listen(w, "L2", "Thing", a, true);
+             },
+         .before =
+             [](Stage& w, int frame) {
+                 if (frame <= 2) Raise(w, "Thing");
+             },
+         // L2 is skipped once switched off; L3, added during the first raise, hears only the second.
+         .expected = {"raise Thing@0", "A.Ping@0", "raise Thing@1", "A.Ping@1", "A.Pong@1"}},
+        {.name = "SceneEventListenerRaisesItsOwnNameAgain",
+         .frames = 1,
+         .build =
+             [](Stage& w) {
+                 Probe* a = w.Make("A");
+                 w.hooks["A"].ping = [&w](Probe&) { SceneEvents::Raise(w.scene, "Echo"); };
+                 Listen(w, "L", "Echo", a);
+                 cattery::Log::ClearRecent();
+             },
+         .before = [](Stage& w, int) { Raise(w, "Echo"); },
+         // Refused at the depth limit with an error; each level ran once.
+         .expected = {"raise Echo@0", "A.Ping@0", "A.Ping@0", "A.Ping@0", "A.Ping@0", "A.Ping@0", "A.Ping@0",
+                      "A.Ping@0", "A.Ping@0"},
+         .check =
+             [](Stage&) {
+                 int refused = 0;
+                 for (const cattery::LogLine& l : cattery::Log::Recent())
+                     refused += l.text.find("\"Echo\": raised 8 deep") != std::string::npos;
+                 EXPECT_EQ(refused, 1);
+             }},
+        {.name = "DelayedSceneEventListenerDestroyedBeforeItsCall",
+         .frames = 4,
+         .build =
+             [](Stage& w) {
+                 Probe* a = w.Make("A");
+                 Listen(w, "Soon", "Thing", a, false, 0.02f);
+                 Listen(w, "Later", "Thing", a, true, 0.06f);
+                 Raise(w, "Thing");
+             },
+         .before =
+             [](Stage& w, int frame) {
+                 if (frame == 2) w.scene.Destroy(w.scene.Find("Later"));
+             },
+         .expected = {"raise Thing@0", "A.Ping@1"}},
+        {.name = "ClickSoundListenerDestroysTheButton",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 ButtonForAAndB(w);
+                 Probe* s = w.Make("S");
+                 w.hooks["S"].ping = [&w](Probe&) { w.scene.Destroy(w.scene.Find("UI/Btn")); };
+                 Listen(w, "Sound", Button::kClickEvent, s);
+             },
+         .before =
+             [](Stage& w, int) {
+                 if (Button* b = ButtonOf(w)) b->Click();
+             },
+         // Heard before the button's own calls, which still run: the button goes at the frame's end.
+         .expected = {"S.Ping@0", "A.Ping@0", "B.Pong@0"},
+         .check = [](Stage& w) { EXPECT_EQ(w.scene.Find("UI/Btn"), nullptr); }},
+        {.name = "SoundCueListenerSwitchesTheCueOff",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 Probe* s = w.Make("S");
+                 w.hooks["S"].ping = [&w](Probe&) { w.scene.Find("Box")->SetActive(false); };
+                 Listen(w, "Sound", "GiftBox", s);
+                 SceneObject* box = w.scene.CreateObject("Box");
+                 box->SetActive(false);
+                 box->AddComponent<SoundCue>()->cue = "GiftBox";
+                 box->SetActive(true);
+             },
+         .before =
+             [](Stage& w, int frame) {
+                 // Shown again: heard again.
+                 if (frame == 2) w.scene.Find("Box")->SetActive(true);
+             },
+         .expected = {"S.Ping@0", "S.Ping@1"},
+         .check = [](Stage& w) { EXPECT_FALSE(w.scene.Find("Box")->activeSelf()); }},
+        {.name = "KeyShortcutTapDestroysItsShortcutAndButton",
+         .frames = 2,
+         .build =
+             [](Stage& w) {
+                 ButtonForAAndB(w);
+                 SceneObject* keys = w.scene.CreateObject("Keys");
+                 keys->SetActive(false);
+                 for (int i = 0; i < 2; ++i) {
+                     auto* k = keys->AddComponent<KeyShortcut>();
+                     k->key = "K";
+                     k->button = "UI/Btn";
+                     k->showCap = false;
+                 }
+                 keys->SetActive(true);
+                 w.hooks["A"].ping = [&w](Probe&) {
+                     w.scene.Destroy(w.scene.Find("Keys"));
+                     w.scene.Destroy(w.scene.Find("UI/Btn"));
+                 };
+             },
+         .before = [](Stage& w,
+                      int) { Log(KeyShortcut::Press(w.scene, "K") ? "key taken" : "key not taken"); },
+         // One press taps once, though two shortcuts name the key; gone, nothing answers the next.
+         .expected = {"A.Ping@0", "B.Pong@0", "key taken@0", "key not taken@1"}},
+        // The options panel's slide and its delayed automatic close.
+        {.name = "OptionPanelDestroyedMidSlideBeforeItsAutoClose",
+         .frames = 300,
+         .build = [](Stage& w) { OptionsAndPanel(w)->OnClickOption(); },
+         .before =
+             [](Stage& w, int frame) {
+                 if (frame == 6 || frame == 8) LogPanelX(w);
+                 if (frame == 6) w.scene.Destroy(w.scene.Find("UI/Panel"));
+                 if (frame == 290) {
+                     w.scene.Find("Options")->GetComponent<OptionManager>()->OnClickOption();
+                     LogPanelX(w);
+                 }
+             },
+         .expected = {"panel.x=50@5", "panel gone@7", "panel gone@289"},
+         .check =
+             [](Stage& w) {
+                 EXPECT_FALSE(w.scene.Find("Options")->GetComponent<OptionManager>()->IsInvoking());
+             }},
+        {.name = "OptionManagerDestroyedWithItsAutoCloseDue",
+         .frames = 300,
+         .build =
+             [](Stage& w) {
+                 OptionsAndPanel(w)->OnClickOption();
+                 w.Make("A");
+                 w.hooks["A"].update = [&w](Probe&) {
+                     if (Time::frameCount() == 20) w.scene.Destroy(w.scene.Find("Options"));
+                     if (Time::frameCount() == 20 || Time::frameCount() == 299) LogPanelX(w);
+                 };
+             },
+         // Opened, then its owner goes: no close ever comes and the panel stays where it is.
+         .expected = {"panel.x=0@20", "panel.x=0@299"},
+         .check = [](Stage&) { EXPECT_FALSE(OptionManager::instance); }},
         {.name = "StaffStartUpStopsWhenItsSecondHelperRemovesTheEconomy",
          .frames = 20,
          .build =
