@@ -17,10 +17,10 @@
 #include "core/SaveManager.h"
 #include "core/StaffKit.h"
 #include "customers/CustomerKit.h"
-#include "platform/core/Log.h"
-#include "platform/input/KeyShortcut.h"
 #include "platform/app/World.h"
 #include "platform/core/CurrentWorld.h"
+#include "platform/core/Log.h"
+#include "platform/input/KeyShortcut.h"
 #include "platform/nav/Seeker.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
@@ -1666,7 +1666,7 @@ const std::vector<Row>& Rows() {
                  keys->SetActive(false);
                  for (int i = 0; i < 2; ++i) {
                      auto* k = keys->AddComponent<KeyShortcut>();
-                     k->key = "K";
+                     k->key.assign(1, 'K');  // not = "K": GCC 12 at -O3 warns falsely (-Wrestrict) there
                      k->button = "UI/Btn";
                      k->showCap = false;
                  }
