@@ -68,8 +68,9 @@ bool TimelineWriter::Open(const std::string& file) {
 }
 
 void TimelineWriter::Add(const TimelineRow& row, const char* activity) {
-    rows_ << TimelineLine(row) << '\n';
-    activity_ << row.t << ',' << activity << '\n';
+    // Each second reaches the file as it passes: a run that is killed keeps what it played.
+    rows_ << TimelineLine(row) << '\n' << std::flush;
+    activity_ << row.t << ',' << activity << '\n' << std::flush;
 }
 
 bool TimelineWriter::Close() {

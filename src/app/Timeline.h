@@ -36,7 +36,8 @@ TimelineRow SampleShop(const Scene& scene, int64_t t);
 // The row as the CSV holds it, without the line's end.
 std::string TimelineLine(const TimelineRow& r);
 
-// Writes the two files as the rows come; a file that cannot be written is reported once by open().
+// Writes the two files as the rows come, each row flushed as it is written; a file that cannot be
+// written is reported by Open.
 class TimelineWriter {
 public:
     // False after logging that FILE or its activity file cannot be written.

@@ -172,29 +172,39 @@ Json Peek(const fs::path& save, const fs::path& dir) {
 
 class AutoplayKilled : public ::testing::TestWithParam<int> {};
 
-// The seed picks after how many changed states of the save the game dies.
+// Seconds of play the run's timeline holds so far (it is written a row a second as they pass).
+int PlayedSeconds(const fs::path& timeline) {
+    const size_t rows = Lines(timeline).size();
+    return rows > 1 ? int(rows) - 2 : -1;
+}
+
+// The seed picks the second of play the game dies in (the fixture's game lasts about 40 s).
 TEST_P(AutoplayKilled, AtAnyMomentLeavesAWholeSaveAndARestartFinishes) {
     const int seed = GetParam();
     TempDir dir;
     const fs::path save = dir / "save.db";
     const int32_t places = BedPlaces();
     std::mt19937 rng{static_cast<uint32_t>(seed)};
-    const int killAfter = std::uniform_int_distribution<int>(1, 120)(rng);
+    const int killAt = std::uniform_int_distribution<int>(1, 34)(rng);
+    const fs::path timeline = dir / "timeline.csv";
 
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         const std::string s = save.string(), seedText = std::to_string(seed);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const std::string t = timeline.string();
         execl(CATTERY_BINARY, CATTERY_BINARY, "sim", "--autoplay", "--save", s.c_str(), "--scene",
-              kShop.c_str(), "--seed", seedText.c_str(), "--minutes", "15", static_cast<char*>(nullptr));
+              kShop.c_str(), "--seed", seedText.c_str(), "--minutes", "15", "--timeline", t.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     std::map<std::string, int64_t> paid;
     std::string lastState;
     int changes = 0;
     bool ended = false;
-    for (int look = 0; look < 2000000 && changes < killAfter; ++look) {
+    int played = -1;
+    for (int look = 0; look < 2000000 && (played = PlayedSeconds(timeline)) < killAt; ++look) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
@@ -224,8 +234,9 @@ TEST_P(AutoplayKilled, AtAnyMomentLeavesAWholeSaveAndARestartFinishes) {
         waitpid(pid, &status, 0);
     }
     ASSERT_FALSE(::testing::Test::HasFailure());
-    ASSERT_FALSE(ended) << "the game ended before the moment to kill it (" << changes << " of " << killAfter
-                        << " changes)";
+    ASSERT_FALSE(ended) << "the game ended before the moment to kill it (" << played << " of " << killAt
+                        << " s)";
+    ASSERT_GT(changes, 0) << "no committed state was seen";
 
     // What the killed game left, as the next start finds it: the carried stack and the owed cash.
     std::string carried;
@@ -246,7 +257,7 @@ TEST_P(AutoplayKilled, AtAnyMomentLeavesAWholeSaveAndARestartFinishes) {
 
     // The restart plays on from there to the end.
     const auto r = testing::Cattery(Autoplay(save, seed + 1000));
-    ASSERT_EQ(r.status, 0) << "killed after " << changes << " changes\n" << r.out;
+    ASSERT_EQ(r.status, 0) << "killed at " << played << " s of play\n" << r.out;
     const auto s = PrefsStore::OpenReadOnly(save);
     ExpectWhole(*s, places);
     for (const auto& [zone, price] : kZones)
