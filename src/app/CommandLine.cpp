@@ -43,6 +43,7 @@ std::string Usage() {
            "                 [--verbose]\n"
            "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH] [--script FILE]\n"
            "              [--save PATH | --memory] [--dump FILE]\n"
+           "  cattery sim --autoplay [--minutes M] [--timeline FILE.csv] [--seeds N --memory] [--seed S]\n"
            "  cattery shot --out FILE.png [--scene PATH] [--script FILE] [--at SECONDS] [--size WxH]\n"
            "               [--save PATH] [--camera X,Y,Z,PITCH,YAW]\n"
            "               [--render-scale S] [--verbose]\n"
@@ -58,6 +59,10 @@ std::string Usage() {
            "  mix      the baby gene code of two parents and its catalogue name\n"
            "  short    a count in the short form the game shows (1.5K), with DIGITS decimals (default 1)\n"
            "  --dump   writes the store and the scene's state as JSON when the run ends\n"
+           "  --autoplay  a bot plays from the save until every zone is unlocked (exit 0) or --minutes of\n"
+           "           play (default 60) are over (exit 1, saying where it stopped)\n"
+           "  --timeline  the shop's figures once a second, CSV, and FILE.activity.csv beside it\n"
+           "  --seeds  N games at once on memory stores, seeds S to S+N-1, and the spread of their times\n"
            "  --script timed input: stick, release, walk_to a floor point, tap an interface element\n"
            "  --render-scale  draws the 3D scene at S (0.25 to 1, default 1) of the window's resolution on\n"
            "           each axis, the interface at full: for slow software renderers\n"
@@ -162,6 +167,13 @@ Options ParseCommandLine(int argc, const char* const* argv) {
             o.verbose = true;
         } else if (a == "--assets") {
             o.assets = value(a);
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--timeline") {
+            o.timeline = value(a);
+        } else if (a == "--seeds") {
+            o.seeds = ParseNumber<int32_t>(a, value(a));
+            if (o.seeds < 1 || o.seeds > 1000) throw UsageError("--seeds is 1 to 1000");
         } else {
             throw UsageError(fmt::format("unknown option \"{}\"", a));
         }
@@ -203,6 +215,11 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         throw UsageError("--render-scale belongs to play and shot");
     if (o.command != "play" && o.command != "shot" && o.verbose)
         throw UsageError("--verbose belongs to play and shot");
+    if (!o.autoplay && (!o.timeline.empty() || o.seeds > 0))
+        throw UsageError("--timeline and --seeds belong to sim --autoplay");
+    if (o.autoplay && o.command != "sim") throw UsageError("--autoplay belongs to sim");
+    if (o.autoplay && !o.script.empty()) throw UsageError("--autoplay plays by itself; give it no --script");
+    if (o.seeds > 0 && !o.memory) throw UsageError("--seeds runs every game on a memory store: add --memory");
     if (o.command == "mix" && o.args.size() != 2)
         throw UsageError(fmt::format("mix takes two gene codes: mix FATHER MOTHER{}", optionAfterDashes()));
     if (o.command == "short") {

@@ -38,8 +38,11 @@ struct Options {
     double renderScale = 1.0;  // play, shot --render-scale S
     // shot --camera X,Y,Z,PITCH,YAW: the main camera's world pose (degrees), its followers stopped
     std::optional<std::array<float, 5>> camera;
-    bool verbose = false;          // play, shot --verbose: the libraries' own messages too
-    std::filesystem::path assets;  // --assets DIR (hidden: tests), searched before the built-in folders
+    bool verbose = false;            // play, shot --verbose: the libraries' own messages too
+    std::filesystem::path assets;    // --assets DIR (hidden: tests), searched before the built-in folders
+    bool autoplay = false;           // sim --autoplay: the bot plays until the shop is finished
+    std::filesystem::path timeline;  // sim --autoplay --timeline FILE.csv
+    int32_t seeds = 0;               // sim --autoplay --seeds N: N worlds side by side, seeds S .. S+N-1
 };
 
 Options ParseCommandLine(int argc, const char* const* argv);

@@ -6,6 +6,7 @@
 
 #include "core/HelperAI.h"
 #include "core/NumberFormat.h"
+#include "core/ShopStats.h"
 #include "core/StoredInt64.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -174,6 +175,7 @@ void SaveManager::UpdateMoney(int64_t num) {
     }
     // Read again: the effect's OnDisable/OnEnable ran in between.
     StoreInt64(kMoneyKey, SaturatingAdd(MyMoney(), num));
+    if (num > 0) ShopStats::Current().earned = SaturatingAdd(ShopStats::Current().earned, num);
     UpdateMoneyText();
 }
 

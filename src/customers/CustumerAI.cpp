@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/ShopStats.h"
 #include "customers/AvoidanceAgent.h"
 #include "customers/BedManager.h"
 #include "customers/CustomerManager.h"
@@ -171,6 +172,7 @@ Routine CustumerAI::FinishAllAnim() {
 
     SceneObject* pet = bed ? bed->PickOneBabyToSale() : nullptr;
     if (pet) {
+        ++ShopStats::Current().sold;
         owed_ = true;
         if (GameManager* gm = Director()) {
             owedLeft_ = std::max(gm->付款数量, 0);

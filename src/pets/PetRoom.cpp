@@ -1,6 +1,7 @@
 #include "pets/PetRoom.h"
 
 #include "core/GameManager.h"
+#include "core/ShopStats.h"
 #include "genetics/GeneticSave.h"
 #include "pets/AIPet.h"
 #include "pets/ThrowArc.h"
@@ -119,7 +120,9 @@ void PetRoom::OnEnable() {
 Routine PetRoom::BronNewBaby(int32_t bornnum) {
     for (int32_t i = 0; i < bornnum; ++i) {
         if (curBabyNum >= maxBabyNum) break;
+        const int32_t before = curBabyNum;
         BornBabyToScene();
+        ShopStats::Current().born += curBabyNum - before;
         co_await Wait(bornRate);
     }
     EndLitter();

@@ -59,7 +59,13 @@ TEST_F(CommandLine, WrongArgumentsExitWithUsage) {
                            "short 10 -1",
                            "play --render-scale 0.2",
                            "shot --out x.png --render-scale 1.5",
-                           "sim --render-scale 0.5"};
+                           "sim --render-scale 0.5",
+                           "sim --timeline t.csv",
+                           "sim --seeds 3 --memory",
+                           "sim --autoplay --seeds 3",
+                           "sim --autoplay --seeds 0 --memory",
+                           "sim --autoplay --script s.jsonl",
+                           "shot --out x.png --autoplay"};
     for (const char* c : cases) {
         RunResult r = Cattery(c);
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;
