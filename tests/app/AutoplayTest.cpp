@@ -158,11 +158,7 @@ TEST(Autoplay, SeedsSideBySidePlayAsEachAlone) {
 // A copy of the save (with its write-ahead log) started for two frames, and its dump.
 Json Peek(const fs::path& save, const fs::path& dir) {
     const fs::path copy = dir / "peek.db", dump = dir / "peek.json";
-    for (const char* part : {"", "-wal"}) {
-        const fs::path from = save.string() + part, to = copy.string() + part;
-        fs::remove(to);
-        if (fs::exists(from)) fs::copy_file(from, to);
-    }
+    testing::CopySave(save, copy);
     const auto r = testing::Cattery(
         fmt::format("sim --save {} --scene {} --frames 2 --dump {}", copy.string(), kShop, dump.string()));
     EXPECT_EQ(r.status, 0) << r.out;

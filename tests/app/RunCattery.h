@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace cattery::testing {
@@ -37,6 +38,16 @@ inline RunResult CatteryIn(const std::string& environment, const std::string& ar
 inline RunResult Cattery(const std::string& args, const std::string& prefix = {}) {
     return RunShell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + prefix +
                     std::string(CATTERY_BINARY) + " " + args);
+}
+
+// Copies a save with its write-ahead log, where a killed game's last commits are, to `copy` (replacing
+// it), so a peek at it leaves the save as it is.
+inline void CopySave(const std::filesystem::path& save, const std::filesystem::path& copy) {
+    for (const char* part : {"", "-wal"}) {
+        const std::filesystem::path from = save.string() + part, to = copy.string() + part;
+        std::filesystem::remove(to);
+        if (std::filesystem::exists(from)) std::filesystem::copy_file(from, to);
+    }
 }
 
 }  // namespace cattery::testing

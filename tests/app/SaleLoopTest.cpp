@@ -124,12 +124,7 @@ bool RunAndKill(const fs::path& save, const std::string& script, int seed, doubl
 // A short run of a copy of the save (the save itself is left as it is), and its dump.
 Json Peek(const fs::path& save, const fs::path& dir, int seed) {
     const fs::path copy = dir / "peek.db", dump = dir / "peek.json";
-    // The file with its write-ahead log, where a killed game's last commits are.
-    for (const char* part : {"", "-wal"}) {
-        const fs::path from = save.string() + part, to = copy.string() + part;
-        fs::remove(to);
-        if (fs::exists(from)) fs::copy_file(from, to);
-    }
+    testing::CopySave(save, copy);
     const auto r = testing::Cattery(
         fmt::format("sim --save {} --seed {} --frames 2 --dump {}", copy.string(), seed, dump.string()));
     EXPECT_EQ(r.status, 0) << r.out;
