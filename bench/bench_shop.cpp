@@ -103,7 +103,7 @@ struct AllocTrace {
         int depth;
         void* pc[kDepth];
     };
-    static inline Record records[kRoom];
+    static inline std::vector<Record> records;  // made only when tracing
     static inline size_t count = 0;
     static inline int64_t frame = 0;
     static inline bool inside = false;
