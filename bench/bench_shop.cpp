@@ -19,8 +19,13 @@
 
 #include "CountingNew.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,6 +92,52 @@ int AwakeJellies(const Scene& scene) {
 [[gnu::noinline]] void MeasuredFrame(Engine& engine) {
     engine.RunFrame(kFrame);
 }
+
+// With CATTERY_ALLOC_TRACE set, BM_FinishedShop records the call stack of every allocation in a timed
+// frame and prints those of the steady frames, most frequent first, as addresses for addr2line -f -C -e.
+struct AllocTrace {
+    static constexpr int kDepth = 24;
+    static constexpr size_t kRoom = 1 << 14;
+    struct Record {
+        int64_t frame;
+        int depth;
+        void* pc[kDepth];
+    };
+    static inline std::vector<Record> records;  // made only when tracing
+    static inline size_t count = 0;
+    static inline int64_t frame = 0;
+    static inline bool inside = false;
+
+    static void Hook() {
+        if (inside || count >= kRoom) return;
+        inside = true;
+        Record& r = records[count++];
+        r.frame = frame;
+        r.depth = backtrace(r.pc, kDepth);
+        inside = false;
+    }
+    static bool Enabled() { return std::getenv("CATTERY_ALLOC_TRACE") != nullptr; }
+    static void Start() {
+        void* prime[4];
+        backtrace(prime, 4);  // loads the unwinder, which allocates, before the hook is set
+        count = 0;            // a new run
+    }
+    static void Print(const std::vector<int64_t>& steadyFrames) {
+        std::map<std::vector<void*>, int> stacks;
+        for (size_t i = 0; i < count; ++i)
+            if (std::binary_search(steadyFrames.begin(), steadyFrames.end(), records[i].frame))
+                ++stacks[std::vector<void*>(records[i].pc, records[i].pc + records[i].depth)];
+        std::vector<std::pair<int, std::vector<void*>>> sorted;
+        for (auto& [pcs, n] : stacks)
+            sorted.emplace_back(n, pcs);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [n, pcs] : sorted) {
+            std::fprintf(stderr, "== %d allocations in steady frames from:\n", n);
+            backtrace_symbols_fd(pcs.data(), int(pcs.size()), STDERR_FILENO);
+        }
+    }
+};
 
 void PrepareSave(PrefsStore& store) {
     std::string codes;
@@ -546,12 +597,21 @@ void BM_FinishedShop(benchmark::State& state) {
              petsOnBeds = 0, looks = 0, allocs = 0, awakeWobbles = 0, wobbles = 0;
     const uint64_t moved0 = moved, collected0 = collected;
     bool lastChanged = true;
+    const bool trace = AllocTrace::Enabled();
+    std::vector<int64_t> steadyFrames;
+    if (trace) {
+        steadyFrames.reserve(size_t(state.max_iterations));
+        AllocTrace::Start();
+    }
     for (auto _ : state) {
+        AllocTrace::frame = int64_t(all.size());
         const size_t objects = scene.objectCount();
         const uint64_t made = scene.objectsMade();
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
+        if (trace) gAllocationHook = &AllocTrace::Hook;
         MeasuredFrame(engine);
+        gAllocationHook = nullptr;
         const auto t1 = std::chrono::steady_clock::now();
         const uint64_t frameAllocs = gAllocations.load(std::memory_order_relaxed) - a0;
         allocs += frameAllocs;
@@ -563,6 +623,7 @@ void BM_FinishedShop(benchmark::State& state) {
             steady.push_back(us);
             steadyAllocs += frameAllocs;
             steadyFramesAllocating += frameAllocs != 0;
+            if (trace) steadyFrames.push_back(int64_t(all.size()) - 1);
         }
         if (looks++ % 64 == 0) {
             for (const Ref<CustumerAI>& c : manager->custumerAIs)
@@ -578,6 +639,7 @@ void BM_FinishedShop(benchmark::State& state) {
         }
         lastChanged = play() || changed;
     }
+    if (trace) AllocTrace::Print(steadyFrames);
     const double samples = double((looks + 63) / 64);
     const auto* physics = PhysicsWorld::Find(scene);
     state.counters["zone_rooms"] = double(zoneRooms);

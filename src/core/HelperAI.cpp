@@ -43,6 +43,12 @@ void EachHelper(const Scene& scene, F&& f) {
             if (HelperAI* h = o->GetComponent<HelperAI>()) f(*h);
 }
 
+// Room kept for the corners of a path to a bed spot, the breeding rooms of the shop and the blocked spots:
+// far more than the shop has, so that looking round allocates nothing.
+constexpr size_t kPathRoom = 64;
+constexpr size_t kRoomsRoom = 32;
+constexpr size_t kBlockedRoom = 8;
+
 int32_t ClampLevel(int32_t level) {
     return std::clamp(level, 1, 5);
 }
@@ -68,6 +74,9 @@ void HelperAI::Awake() {
     anim_ = GetComponent<Animator>();
     currentFillSpeed = fillSpeed;
     home = transform().position();
+    scratch_.vectorPath.reserve(kPathRoom);
+    rooms_.reserve(kRoomsRoom);
+    blocked_.reserve(kBlockedRoom);
     if (!agent_) {
         Log::Error("{}: HelperAI needs an AvoidanceAgent on its object to walk", sceneObject().Path());
         return;
@@ -145,11 +154,11 @@ int32_t HelperAI::FreeFor(const Bed& b) const {
 }
 
 PetRoom* HelperAI::BestRoom() const {
-    std::vector<PetRoom*> rooms;
+    rooms_.clear();
     for (SceneObject* o : scene().roots())
-        if (o) Rooms(o->transform(), rooms);
+        if (o) Rooms(o->transform(), rooms_);
     PetRoom* best = nullptr;
-    for (PetRoom* r : rooms) {
+    for (PetRoom* r : rooms_) {
         // A room whose parents are not chosen has nothing for a helper, and a helper never opens its panel.
         if (r->destroying() || !r->isActiveAndEnabled() || !r->DonePickOwner() || r->curBabyNum <= 0)
             continue;

@@ -114,6 +114,7 @@ private:
 
     Ref<AvoidanceAgent> agent_;
     mutable NavPath scratch_;
+    mutable std::vector<PetRoom*> rooms_;  // BestRoom's list, kept so that a look allocates nothing
     Ref<Animator> anim_;
     glm::vec3 goal_{0.0f};
     float lookIn_ = 0.0f;

@@ -35,6 +35,15 @@ std::string PetRoom::Key(const char* prefix) const {
     return k;
 }
 
+const std::string& PetRoom::CountKey() const {
+    if (!haveCountKey_ || countKeyOf_ != savestr) {
+        countKey_ = Key("崽子数量");
+        countKeyOf_ = savestr;
+        haveCountKey_ = true;
+    }
+    return countKey_;
+}
+
 void PetRoom::Init(std::string str) {
     savestr = std::move(str);
     gameManager = GameManager::instance.get();
@@ -66,7 +75,7 @@ void PetRoom::LoadInitState() {
     if (loveEfx) loveEfx->SetActive(true);
     SpawnParentToRoomTop();
 
-    const std::string countKey = Key("崽子数量");
+    const std::string& countKey = CountKey();
     int32_t n = PlayerPrefs::GetInt(countKey);
     // A damaged or edited save must neither hang the set-up nor flood the room.
     if (n < 0) {
@@ -149,7 +158,7 @@ void PetRoom::BornBabyToScene() {
     ThrowAnim(*baby, {x, 0.0f, z}, bornRate * 0.9f);
     babylists.emplace_back(baby);
     ++curBabyNum;
-    PlayerPrefs::SetInt(Key("崽子数量"), curBabyNum);
+    PlayerPrefs::SetInt(CountKey(), curBabyNum);
 }
 
 SceneObject* PetRoom::PlayerCollectPet() {
@@ -160,7 +169,7 @@ SceneObject* PetRoom::PlayerCollectPet() {
         Log::Error("{}: the newest baby is gone; it leaves the room's count", sceneObject().Path());
         babylists.pop_back();
         --curBabyNum;
-        PlayerPrefs::SetInt(Key("崽子数量"), curBabyNum);
+        PlayerPrefs::SetInt(CountKey(), curBabyNum);
         return nullptr;
     }
     AIPet* ai = baby->GetComponent<AIPet>();
@@ -168,7 +177,7 @@ SceneObject* PetRoom::PlayerCollectPet() {
     ai->HideAuto();
     babylists.pop_back();
     --curBabyNum;
-    PlayerPrefs::SetInt(Key("崽子数量"), curBabyNum);
+    PlayerPrefs::SetInt(CountKey(), curBabyNum);
     return baby;
 }
 

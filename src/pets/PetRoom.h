@@ -81,8 +81,14 @@ private:
     // The director's panel: the director taken at set-up, or the current one before that.
     GeneticSave* Panel() const;
     std::string Key(const char* prefix) const;
+    // The key of the babies' count, rebuilt only when savestr changes: collecting a baby allocates nothing.
+    const std::string& CountKey() const;
     void ThrowAnim(SceneObject& pet, const glm::vec3& ta, float ratet);
     glm::vec3 Throw(const glm::vec3& s, const glm::vec3& e, float h, float t) const;
+
+    mutable std::string countKey_;
+    mutable std::string countKeyOf_;  // the savestr countKey_ was made from
+    mutable bool haveCountKey_ = false;
 };
 
 }  // namespace cattery

@@ -156,8 +156,11 @@ void Animator::LateUpdate() {
     if (params_.size() != resolvedParams_) ResolveParameters();
     if (running_.dirty) {
         running_.clips.clear();
-        for (uint32_t i = 0; i < clips_.size(); ++i)
-            if (Running(clips_[i])) running_.clips.push_back(i);
+        for (uint32_t i = 0; i < clips_.size(); ++i) {
+            Clip& c = clips_[i];
+            c.on = c.param >= 0 && params_[size_t(c.param)].second;
+            if (Running(c)) running_.clips.push_back(i);
+        }
         running_.dirty = false;
     }
     // Nothing plays and every part is at rest: a character standing still costs this much.
@@ -174,7 +177,7 @@ void Animator::LateUpdate() {
     size_t kept = 0;
     for (const uint32_t index : running_.clips) {
         Clip& c = clips_[index];
-        const bool on = c.param >= 0 && params_[size_t(c.param)].second;
+        const bool on = c.on;
         Part& p = parts_[c.part];
         if (c.kind == Kind::Spin) {
             const float rate = c.amplitude * c.frequency;

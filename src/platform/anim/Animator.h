@@ -82,6 +82,9 @@ private:
         float phase = 0.0f;
         float weight = 0.0f;
         float spinAngle = 0.0f;  // degrees in [0, 360)
+        // Its parameter's value, taken when the running list is made again (every change of a value
+        // makes it again): the frame's pass reads it here instead of in the parameter list.
+        bool on = false;
     };
 
     void ResolveParameters();

@@ -3,16 +3,24 @@
 #include <algorithm>
 
 namespace cattery {
+namespace {
 
-RecordingJavaBackend::RecordingJavaBackend(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {
-    ring_.reserve(capacity_);
+// Arguments a slot has room for from the start: the device calls the game makes take one or two.
+constexpr size_t kArgRoom = 4;
+
+}  // namespace
+
+RecordingJavaBackend::RecordingJavaBackend(size_t capacity)
+    : ring_(std::max<size_t>(capacity, 1)), capacity_(std::max<size_t>(capacity, 1)) {
+    for (JavaCall& slot : ring_)
+        slot.args.reserve(kArgRoom);
 }
 
 JavaCall& RecordingJavaBackend::Next() {
     ++total_;
-    if (ring_.size() < capacity_) return ring_.emplace_back();
     JavaCall& slot = ring_[head_];
     head_ = (head_ + 1) % capacity_;
+    kept_ = std::min(kept_ + 1, capacity_);
     return slot;
 }
 
@@ -72,15 +80,16 @@ void RecordingJavaBackend::CallVoid(uint64_t target, std::string_view method, st
 
 std::vector<JavaCall> RecordingJavaBackend::Calls() const {
     std::vector<JavaCall> out;
-    out.reserve(ring_.size());
-    for (size_t i = 0; i < ring_.size(); ++i)
-        out.push_back(ring_[(head_ + i) % ring_.size()]);
+    out.reserve(kept_);
+    const size_t oldest = (head_ + capacity_ - kept_) % capacity_;
+    for (size_t i = 0; i < kept_; ++i)
+        out.push_back(ring_[(oldest + i) % capacity_]);
     return out;
 }
 
 void RecordingJavaBackend::Clear() {
-    ring_.clear();
     head_ = 0;
+    kept_ = 0;
     total_ = 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The headless device: answers every bridge call with a fresh object and keeps the most recent calls,
-// oldest first, for tests and the debug overlay. After warm-up recording allocates nothing (its slots
-// are reused), so pulses cost the same in a long run as in the first frame.
+// oldest first, for tests and the debug overlay. Its slots are made when it is, so recording a call of a
+// few arguments allocates nothing (a text argument too long to keep in place aside), in the first frame
+// as in a long run.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,9 +49,10 @@ private:
     void Copy(JavaCall& call, std::span<const JavaArg> args);
     uint64_t Answer(std::string_view member);
 
-    std::vector<JavaCall> ring_;
+    std::vector<JavaCall> ring_;  // every slot made up front, with room for a few arguments
     size_t capacity_;
-    size_t head_ = 0;  // the slot the next call goes to, once the ring is full
+    size_t head_ = 0;  // the slot the next call goes to
+    size_t kept_ = 0;  // calls in the ring: the capacity once it has gone round
     uint64_t total_ = 0;
     uint64_t nextHandle_ = 1;
     std::vector<std::string> nullMembers_;

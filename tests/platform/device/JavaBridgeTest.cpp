@@ -65,6 +65,16 @@ TEST_F(JavaBridgeTest, RecorderKeepsTheLatestCallsOldestFirst) {
     o.Call("log", "a longer text than fits a small string");
     EXPECT_EQ(device.Calls().back().args,
               (std::vector<JavaValue>{std::string("a longer text than fits a small string")}));
+    // Cleared, it keeps only what comes after, though its slots still hold the old calls.
+    device.Clear();
+    o.Call("vibrate", int64_t{9});
+    o.Call("cancel");
+    const std::vector<JavaCall> after = device.Calls();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].args, (std::vector<JavaValue>{int64_t{9}}));
+    EXPECT_EQ(after[1].member, "cancel");
+    EXPECT_TRUE(after[1].args.empty());
+    EXPECT_EQ(device.total(), 2u);
 }
 
 TEST_F(JavaBridgeTest, SwappingTheBackendMovesTheCallsAndChangesTheGeneration) {
