@@ -120,7 +120,8 @@ struct AllocTrace {
     static void Start() {
         void* prime[4];
         backtrace(prime, 4);  // loads the unwinder, which allocates, before the hook is set
-        count = 0;            // a new run
+        if (records.empty()) records.resize(kRoom);
+        count = 0;  // a new run
     }
     static void Print(const std::vector<int64_t>& steadyFrames) {
         std::map<std::vector<void*>, int> stacks;

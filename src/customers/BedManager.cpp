@@ -50,21 +50,35 @@ glm::vec3 BedManager::SerachValueAbleTarget(bool havepet, bool havetarget, Custu
     if (havetarget) return glm::vec3(0.0f);
 
     // Somewhere to wait: a random spot of a random bed, among the first kSpots spots it really has. A bed
-    // without spots cannot take anybody and is not drawn.
-    std::vector<std::pair<Bed*, std::vector<BedPos*>>> withSpots;
+    // without spots cannot take anybody and is not drawn. Counted twice rather than listed: customers with
+    // nothing to buy look again every second, and a list would be made for each look.
+    const auto spotsOf = [](const Bed& b) {
+        return std::min(b.aroundpos.size(), static_cast<size_t>(Bed::kSpots));
+    };
+    const auto liveSpots = [&](const Bed& b) {
+        int live = 0;
+        for (size_t i = 0; i < spotsOf(b); ++i)
+            live += b.aroundpos[i] ? 1 : 0;
+        return live;
+    };
+    int withSpots = 0;
+    for (const Ref<Bed>& ref : beds)
+        if (const Bed* b = ref.get(); b && liveSpots(*b) > 0) ++withSpots;
+    if (withSpots == 0) return glm::vec3(0.0f);
+    int bedLeft = Random::Range(0, withSpots);
+    Bed* b = nullptr;
     for (const Ref<Bed>& ref : beds) {
-        Bed* b = ref.get();
-        if (!b) continue;
-        std::vector<BedPos*> spots;
-        const size_t first = std::min(b->aroundpos.size(), static_cast<size_t>(Bed::kSpots));
-        for (size_t i = 0; i < first; ++i)
-            if (b->aroundpos[i]) spots.push_back(b->aroundpos[i].get());
-        if (!spots.empty()) withSpots.emplace_back(b, std::move(spots));
+        Bed* candidate = ref.get();
+        if (!candidate || liveSpots(*candidate) == 0) continue;
+        if (bedLeft-- == 0) {
+            b = candidate;
+            break;
+        }
     }
-    if (withSpots.empty()) return glm::vec3(0.0f);
-    const auto& [b, spots] =
-        withSpots[static_cast<size_t>(Random::Range(0, static_cast<int>(withSpots.size())))];
-    BedPos* spot = spots[static_cast<size_t>(Random::Range(0, static_cast<int>(spots.size())))];
+    int spotLeft = Random::Range(0, liveSpots(*b));
+    BedPos* spot = nullptr;
+    for (size_t i = 0; i < spotsOf(*b) && !spot; ++i)
+        if (b->aroundpos[i] && spotLeft-- == 0) spot = b->aroundpos[i].get();
     custumerAI->bed = b;
     custumerAI->lookpos = b->centerlook;
     return spot->transform().position();
