@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
+#include "player/CarryStack.h"
 
 namespace cattery {
 namespace {
@@ -47,6 +48,10 @@ std::shared_ptr<GeneCatalogue> GeneCatalogue::Parse(std::string_view text, const
             Fail(where, fmt::format("\"stars\" must be a whole number from 0 to {}", kMaxStars));
 
         const std::string& gene = e["gene"].get_ref<const std::string&>();
+        // The code names the coat's file and the cat's save key: only a gene code may.
+        if (!carry::IsGeneCode(gene))
+            Fail(where, fmt::format("\"gene\" must be a gene code (the digits 0, 1, 2 and 8), got \"{}\"",
+                                    carry::Excerpt(gene)));
         for (size_t j = 0; j < catalogue->genes.size(); ++j)
             if (catalogue->genes[j] == gene)
                 Log::Warning("{}: gene code \"{}\" is also entries[{}]; its name lookups find that one",

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "platform/core/Log.h"
+#include "platform/image/Texture.h"
+#include "platform/resources/Resources.h"
 
 namespace cattery {
 namespace {
@@ -79,6 +81,12 @@ void GeneticSave::Describe(TypeInfo<GeneticSave>& t) {
 
 void GeneticSave::Awake() {
     if (catalogue) SetCatalogue(*catalogue);
+    // A cat the catalogue lists is one the game has a coat for: a missing coat file is a fault of the
+    // assets, unlike a mix the catalogue does not know (which has no coat by design).
+    for (const std::string& code : 所有猫咪基因)
+        if (Resources::Resolve(typeid(Texture), "PetTexures/cat_" + code).empty())
+            Log::Error("{}: the catalogue's cat \"{}\" has no coat file PetTexures/cat_{}.png in the assets",
+                       sceneObject().Path(), code, code);
     BindButtons();
     if (所有猫咪名字.size() < 所有猫咪基因.size() || 猫咪星级.size() < 所有猫咪基因.size())
         Log::Error("{}: GeneticSave catalogue has {} gene codes but {} names and {} star levels",
