@@ -11,9 +11,7 @@ void CheckSavedFlag(std::string_view key) {
     const PrefsStore* store = PlayerPrefs::Store();
     const PrefValue* v = store ? store->Find(key) : nullptr;
     if (!v || v->kind != PrefKind::Int || v->intValue == 0 || v->intValue == 1) return;
-    const int32_t safe = v->intValue > 0 ? 1 : 0;
-    Log::Error("save: \"{}\" holds {}, not 0 or 1; read as {}", key, v->intValue, safe);
-    PlayerPrefs::SetInt(key, safe);
+    Log::Warning("save: \"{}\" holds {}, not 0 or 1", key, v->intValue);
 }
 
 }  // namespace cattery

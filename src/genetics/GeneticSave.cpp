@@ -81,11 +81,12 @@ void GeneticSave::Describe(TypeInfo<GeneticSave>& t) {
 
 void GeneticSave::Awake() {
     if (catalogue) SetCatalogue(*catalogue);
-    // A cat the catalogue lists is one the game has a coat for: a missing coat file is a fault of the
-    // assets, unlike a mix the catalogue does not know (which has no coat by design).
+    // A cat the catalogue lists is one the game has a coat for: a missing coat is a fault of the assets,
+    // unlike a mix the catalogue does not know (which has no coat by design).
+    RegisterTextureLoader();
     for (const std::string& code : 所有猫咪基因)
-        if (Resources::Resolve(typeid(Texture), "PetTexures/cat_" + code).empty())
-            Log::Error("{}: the catalogue's cat \"{}\" has no coat file PetTexures/cat_{}.png in the assets",
+        if (!Resources::Load<Texture>("PetTexures/cat_" + code))
+            Log::Error("{}: the catalogue's cat \"{}\" has no coat PetTexures/cat_{} in the assets",
                        sceneObject().Path(), code, code);
     BindButtons();
     if (所有猫咪名字.size() < 所有猫咪基因.size() || 猫咪星级.size() < 所有猫咪基因.size())

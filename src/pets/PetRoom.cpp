@@ -24,11 +24,15 @@ constexpr float kMotherRestYaw = 135.0f;
 constexpr float kCameraSeconds = 0.8f;
 constexpr float kBabyTurnSeconds = 0.1f;
 
-// A paired room's saved gene code, or "" (no coat) with the fault logged: the code becomes a resource
-// path and goes on with the pets, so only a gene code may.
+// The code or none ("", which mixes as nothing): a code becomes a resource path and goes on with the pets.
+bool CodeOrNone(std::string_view code) {
+    return code.empty() || carry::IsGeneCode(code);
+}
+
+// A paired room's saved gene code, or none (no coat) with the fault logged.
 std::string SavedCode(const std::string& key) {
     std::string code = PlayerPrefs::GetString(key);
-    if (carry::IsGeneCode(code)) return code;
+    if (CodeOrNone(code)) return code;
     Log::Error("save key \"{}\" holds \"{}\", not a gene code; read as none", key, carry::Excerpt(code));
     return {};
 }
@@ -101,10 +105,10 @@ void PetRoom::LoadInitState() {
     }
     const std::string babyKey = Key("babytex");
     std::string gene = PlayerPrefs::GetString(babyKey);
-    if (!carry::IsGeneCode(gene)) {
+    if (!CodeOrNone(gene)) {
         // The babies are the parents' mix: made again from them where they are codes, else none.
         const std::string xy = PlayerPrefs::GetString(Key("雄性")), xx = PlayerPrefs::GetString(Key("雌性"));
-        gene = carry::IsGeneCode(xy) && carry::IsGeneCode(xx) ? GeneticSave::MixDNA(xy, xx) : std::string();
+        gene = CodeOrNone(xy) && CodeOrNone(xx) ? GeneticSave::MixDNA(xy, xx) : std::string();
         Log::Error("save key \"{}\" holds \"{}\", not a gene code; read as {}", babyKey,
                    carry::Excerpt(PlayerPrefs::GetString(babyKey)),
                    gene.empty() ? std::string("none") : "the parents' mix \"" + gene + "\"");

@@ -255,7 +255,8 @@ const std::vector<Spoil>& ForGeneKeys() {
         {"10,000 characters", Text(Long(10000))},
         {"spaces", Text(" 0 1 ")},
         {"non-ASCII", Text("猫01")},
-        {"empty text", Text("")},
+        // No code: the game saves a pet that knew none so.
+        {"empty text", Text(""), false},
     };
     return v;
 }
