@@ -11,13 +11,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../platform/prefs/PrefsTestSupport.h"
 #include "app/CommandLine.h"
 #include "app/Registration.h"
 #include "platform/app/Engine.h"
@@ -123,29 +126,33 @@ struct Outcome {
     std::vector<LogLine> log;
 };
 
-// The main scene on `save` for the first frame and kFrames more.
-Outcome Play(const Save& save) {
-    Outcome out;
-    RegisterAllTypes();
-    auto store = PrefsStore::OpenMemory();
+void Fill(PrefsStore& store, const Save& save) {
     for (const auto& [key, value] : save) {
         switch (value.kind) {
             case PrefKind::Int:
-                store->SetInt(key, value.intValue);
+                store.SetInt(key, value.intValue);
                 break;
             case PrefKind::Float:
-                store->SetFloat(key, value.floatValue);
+                store.SetFloat(key, value.floatValue);
                 break;
             case PrefKind::Text:
-                store->SetString(key, value.text);
+                store.SetString(key, value.text);
                 break;
         }
     }
-    store->EndFrame();
+    store.EndFrame();
+}
+
+// The main scene on the store `open` gives (opened while the log is watched) for the first frame and
+// kFrames more.
+Outcome PlayOn(const std::function<std::unique_ptr<PrefsStore>()>& open) {
+    Outcome out;
+    RegisterAllTypes();
     Log::SetQuiet(true);
     {
         LogCapture log;
         try {
+            std::unique_ptr<PrefsStore> store = open();
             Engine engine(*store);
             Random::InitState(1);
             engine.LoadScene(MainScenePath());
@@ -160,6 +167,14 @@ Outcome Play(const Save& save) {
     }
     Log::SetQuiet(false);
     return out;
+}
+
+Outcome Play(const Save& save) {
+    return PlayOn([&] {
+        auto store = PrefsStore::OpenMemory();
+        Fill(*store, save);
+        return store;
+    });
 }
 
 // The untouched save, played once: what its first frame changes is play, not a loss.
@@ -366,6 +381,27 @@ bool NamesKey(const std::vector<LogLine>& log, const std::string& key) {
     return false;
 }
 
+// Every key but `spoilt` (and those held together with it) holds after the first frame what it held
+// before, unless play on the untouched save changes it in that frame too.
+void ExpectRestKept(const Save& before, const Outcome& plain, const Outcome& out, const std::string& spoilt,
+                    const std::vector<std::string>& together) {
+    const auto in = [](const std::vector<std::string>& keys, const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    for (const auto& [key, was] : before) {
+        if (key == spoilt || (in(together, spoilt) && in(together, key))) continue;
+        const auto played = plain.afterFirstFrame.find(key);
+        if (played == plain.afterFirstFrame.end() || !Same(played->second, was)) continue;
+        const auto now = out.afterFirstFrame.find(key);
+        if (now == out.afterFirstFrame.end()) {
+            ADD_FAILURE() << "\"" << key << "\" is gone";
+            continue;
+        }
+        EXPECT_TRUE(Same(now->second, was))
+            << "\"" << key << "\" was " << Show(was) << ", is " << Show(now->second);
+    }
+}
+
 class BadSaveKeys : public ::testing::TestWithParam<Family> {};
 
 TEST_P(BadSaveKeys, EachBadValueIsNamedAndTheRestOfTheSaveIsKept) {
@@ -389,22 +425,40 @@ TEST_P(BadSaveKeys, EachBadValueIsNamedAndTheRestOfTheSaveIsKept) {
         else
             EXPECT_FALSE(NamesKey(out.log, row.key)) << "a value the key may hold was called bad:\n"
                                                      << Problems(out.log);
-        const auto& together = family.together;
-        for (const auto& [key, was] : save) {
-            if (key == row.key) continue;
-            if (std::find(together.begin(), together.end(), row.key) != together.end() &&
-                std::find(together.begin(), together.end(), key) != together.end())
-                continue;
-            const auto played = plain.afterFirstFrame.find(key);
-            if (played == plain.afterFirstFrame.end() || !Same(played->second, base.at(key))) continue;
-            const auto now = out.afterFirstFrame.find(key);
-            if (now == out.afterFirstFrame.end()) {
-                ADD_FAILURE() << "\"" << key << "\" is gone";
-                continue;
-            }
-            EXPECT_TRUE(Same(now->second, was))
-                << "\"" << key << "\" was " << Show(was) << ", is " << Show(now->second);
+        ExpectRestKept(base, plain, out, row.key, family.together);
+    }
+}
+
+// A row the game never writes in the save file itself (out of range for its kind, a value of another
+// type under the kind, an unknown kind): the store reads it as near as it can and names it, the game
+// plays on, and the rest of the save is kept. The keys are the test's own constants.
+TEST(BadSave, ARowOfTheFileTheGameNeverWritesCostsAtMostItsKey) {
+    const Outcome& untouched = Untouched();
+    const std::pair<const char*, const char*> rows[] = {
+        {"petnum_bed1", "kind = 0, value = 9223372036854775807"},
+        {"floorcash", "kind = 0, value = 2147483648"},
+        {"helpernum", "kind = 0, value = -9223372036854775808"},
+        {"posx", "kind = 1, value = 1e300"},
+        {"Money", "kind = 2, value = x'00ff'"},
+        {"pet_0bed1", "kind = 0, value = '../../etc/passwd'"},
+        {"崽子数量room1", "kind = 9, value = 3"},
+        {"cat_018", "kind = 0, value = NULL"},
+        {"雄性room1", "kind = 2, value = 1e300"},
+    };
+    for (const auto& [key, set] : rows) {
+        SCOPED_TRACE(std::string(key) + ": " + set);
+        test::TempDir dir;
+        const fs::path path = dir / "save.db";
+        {
+            auto store = PrefsStore::Open(path);
+            Fill(*store, Finished());
+            ASSERT_TRUE(store->Flush());
         }
+        test::RawDb(path).Exec(fmt::format("UPDATE prefs SET {} WHERE key = '{}'", set, key));
+        const Outcome out = PlayOn([&] { return PrefsStore::Open(path); });
+        EXPECT_EQ(out.thrown, "");
+        EXPECT_TRUE(NamesKey(out.log, key)) << Problems(out.log);
+        ExpectRestKept(Finished(), untouched, out, key, {"posx", "posz", "roty"});
     }
 }
 
