@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/image/Texture.h"
 #include "platform/resources/Resources.h"
 #include "player/CarryStack.h"
 
@@ -73,7 +74,14 @@ void GeneCatalogue::RegisterLoader() {
             }
             const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             try {
-                return Parse(text, file.string());
+                auto catalogue = Parse(text, file.string());
+                // A cat the catalogue lists is one the game has a coat for: a missing coat is a fault of
+                // the assets, unlike a mix the catalogue does not know (which has no coat by design).
+                for (const std::string& code : catalogue->genes)
+                    if (Resources::Resolve(typeid(Texture), "PetTexures/cat_" + code).empty())
+                        Log::Error("{}: the cat \"{}\" has no coat PetTexures/cat_{} in the assets",
+                                   file.string(), code, code);
+                return catalogue;
             } catch (const std::runtime_error& e) {
                 Log::Error("{}", e.what());
                 return nullptr;

@@ -3,8 +3,6 @@
 #include <array>
 
 #include "platform/core/Log.h"
-#include "platform/image/Texture.h"
-#include "platform/resources/Resources.h"
 
 namespace cattery {
 namespace {
@@ -81,13 +79,6 @@ void GeneticSave::Describe(TypeInfo<GeneticSave>& t) {
 
 void GeneticSave::Awake() {
     if (catalogue) SetCatalogue(*catalogue);
-    // A cat the catalogue lists is one the game has a coat for: a missing coat is a fault of the assets,
-    // unlike a mix the catalogue does not know (which has no coat by design).
-    RegisterTextureLoader();
-    for (const std::string& code : 所有猫咪基因)
-        if (!Resources::Load<Texture>("PetTexures/cat_" + code))
-            Log::Error("{}: the catalogue's cat \"{}\" has no coat PetTexures/cat_{} in the assets",
-                       sceneObject().Path(), code, code);
     BindButtons();
     if (所有猫咪名字.size() < 所有猫咪基因.size() || 猫咪星级.size() < 所有猫咪基因.size())
         Log::Error("{}: GeneticSave catalogue has {} gene codes but {} names and {} star levels",
