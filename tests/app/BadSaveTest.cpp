@@ -4,6 +4,7 @@
 // must end within its frames, must say which key was wrong (an error or a warning with the key in
 // quotes), and after the first frame every other key must hold what it held before, save those that
 // play changes in its first frame on the untouched save too.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -322,6 +323,17 @@ std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
     return all;
 }
 
+// The finished save's bed slots: those under each bed's count (read at load), or those past it.
+std::vector<std::string> BedSlots(bool filled) {
+    std::vector<std::string> keys;
+    for (int bed = 1; bed <= 6; ++bed) {
+        const int32_t count = Finished().at("petnum_bed" + std::to_string(bed)).intValue;
+        for (int slot = 0; slot < 8; ++slot)
+            if ((slot < count) == filled) keys.push_back(fmt::format("pet_{}bed{}", slot, bed));
+    }
+    return keys;
+}
+
 const std::vector<Family>& Families() {
     static const std::vector<Family> f = {
         {"Options", {"Sound", "Haptic"}, ForNumberKeys},
@@ -339,9 +351,9 @@ const std::vector<Family>& Families() {
         {"Staff", {"helpernum", "helperspeed", "helpercarry"}, ForNumberKeys},
         {"Unlocks", Join({Numbered("un", "", 0, 2), Numbered("uns", "", 0, 4)}), ForNumberKeys},
         {"BedCounts", Numbered("petnum_bed", "", 1, 6), ForNumberKeys},
-        {"BedSlots",
-         Join({Numbered("pet_0bed", "", 1, 5), Numbered("pet_7bed", "", 1, 3), {"pet_6bed4", "pet_6bed5"}}),
-         ForGeneKeys},
+        {"BedSlots", BedSlots(true), ForGeneKeys},
+        // Slots past a bed's count are never read: whatever they hold, nothing is said or lost.
+        {"EmptySlots", BedSlots(false), ForGeneKeys, {}, {}, false},
         {"Cubs", Numbered("崽子数量room", "", 1, 5), ForNumberKeys},
         {"Paired", Numbered("选主room", "", 1, 5), ForNumberKeys},
         {"Babies", Numbered("babytexroom", "", 1, 5), ForGeneKeys},
