@@ -36,9 +36,15 @@ void GameManager::OnDestroy() {
 void GameManager::ChangeGroundTexture() {
     if (meshGround.empty()) return;
     const int32_t index = PlayerPrefs::GetInt("groundtex");
-    // A missing texture leaves the floor as authored.
+    // A missing texture leaves the floor as authored; the game only saves indices it has a texture for.
     auto tex = Resources::Load<Texture>(fmt::format("GroundTex/tex{}", index));
-    if (!tex) return;
+    if (!tex) {
+        Log::Error(
+            "save: \"groundtex\" holds {}, and there is no floor texture GroundTex/tex{}; the floor "
+            "stays as authored",
+            index, index);
+        return;
+    }
     for (const Ref<MeshRenderer>& r : meshGround)
         if (r) r->material().mainTexture = tex;
 }

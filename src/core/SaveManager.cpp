@@ -53,6 +53,13 @@ void SaveManager::Awake() {
         PlayerPrefs::SetInt(kSpeedKey, 1);
         PlayerPrefs::SetInt(kCarryKey, 1);
     }
+    // The helpers read their levels held to 1 to kMaxStaff; a level outside was edited or damaged.
+    for (const char* key : {kSpeedKey, kCarryKey}) {
+        const int32_t level = PlayerPrefs::GetInt(key, 1);
+        if (level < 1 || level > kMaxStaff)
+            Log::Error("save: \"{}\" holds {}, outside 1 to {}; read as {}", key, level, kMaxStaff,
+                       std::clamp(level, 1, kMaxStaff));
+    }
 }
 
 void SaveManager::Start() {
@@ -66,6 +73,7 @@ Routine SaveManager::开始游戏产出已有员工() {
     if (stored > kMaxStaff)
         Log::Error("save: \"{}\" holds {}, above {}; {} helpers are made", kNumKey, stored, kMaxStaff,
                    kMaxStaff);
+    if (stored < 0) Log::Error("save: \"{}\" holds {}, below 0; no helpers are made", kNumKey, stored);
     for (int32_t i = 0; i < std::min(stored, kMaxStaff); ++i) {
         SpawnHelper();
         co_await Wait(kSpawnInterval);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/SaveChecks.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 
@@ -28,6 +29,8 @@ void UnlockRoomManager::Awake() {
         for (const char* key : {"uns0", "uns1", "uns2", "uns3", "uns4"})
             PlayerPrefs::SetInt(key, 0);
     }
+    for (const char* key : {"un0", "un1", "un2", "uns0", "uns1", "uns2", "uns3", "uns4"})
+        CheckSavedFlag(key);
     dealShow();
     dealShow2();
 }

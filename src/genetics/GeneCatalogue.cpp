@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/image/Texture.h"
 #include "platform/resources/Resources.h"
+#include "player/CarryStack.h"
 
 namespace cattery {
 namespace {
@@ -47,6 +49,10 @@ std::shared_ptr<GeneCatalogue> GeneCatalogue::Parse(std::string_view text, const
             Fail(where, fmt::format("\"stars\" must be a whole number from 0 to {}", kMaxStars));
 
         const std::string& gene = e["gene"].get_ref<const std::string&>();
+        // The code names the coat's file and the cat's save key: only a gene code may.
+        if (!carry::IsGeneCode(gene))
+            Fail(where, fmt::format("\"gene\" must be a gene code (the digits 0, 1, 2 and 8), got \"{}\"",
+                                    carry::Excerpt(gene)));
         for (size_t j = 0; j < catalogue->genes.size(); ++j)
             if (catalogue->genes[j] == gene)
                 Log::Warning("{}: gene code \"{}\" is also entries[{}]; its name lookups find that one",
@@ -68,7 +74,14 @@ void GeneCatalogue::RegisterLoader() {
             }
             const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             try {
-                return Parse(text, file.string());
+                auto catalogue = Parse(text, file.string());
+                // A cat the catalogue lists is one the game has a coat for: a missing coat is a fault of
+                // the assets, unlike a mix the catalogue does not know (which has no coat by design).
+                for (const std::string& code : catalogue->genes)
+                    if (Resources::Resolve(typeid(Texture), "PetTexures/cat_" + code).empty())
+                        Log::Error("{}: the cat \"{}\" has no coat PetTexures/cat_{} in the assets",
+                                   file.string(), code, code);
+                return catalogue;
             } catch (const std::runtime_error& e) {
                 Log::Error("{}", e.what());
                 return nullptr;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/GameManager.h"
+#include "core/SaveChecks.h"
 #include "core/Tip.h"
 #include "genetics/GeneticSave.h"
 #include "genetics/PetDetail.h"
@@ -52,6 +53,7 @@ void GeneticSave::CreateSave_CAT() {
     for (const std::string& code : 所有猫咪基因) {
         const std::string key = "cat_" + code;
         if (!PlayerPrefs::HasKey(key)) PlayerPrefs::SetInt(key, 1);
+        CheckSavedFlag(key);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneEvents.h"
 #include "platform/tween/Tween.h"
+#include "player/CarryStack.h"
 #include "settings/MultiHaptic.h"
 
 namespace cattery {
@@ -76,7 +77,16 @@ void Bed::Init(std::string saves) {
             break;
         }
         SceneObject* pet = scene().Instantiate(*petPrefab, &catpos->transform());
-        const std::string& g = PlayerPrefs::GetString(SlotKey(b, savestr));
+        const std::string& slotKey = SlotKey(b, savestr);
+        std::string g = PlayerPrefs::GetString(slotKey);
+        // The code becomes a resource path and goes on with the pet: only a gene code may, or none (a pet
+        // that knew no code is saved so). The pet stays (the count says it is here) without a coat; the
+        // slot keeps its text until the bed rewrites it.
+        if (!g.empty() && !carry::IsGeneCode(g)) {
+            Log::Error("save key \"{}\" holds \"{}\", not a gene code; the pet there has no coat", slotKey,
+                       carry::Excerpt(g));
+            g.clear();
+        }
         if (AIPet* ai = pet->GetComponent<AIPet>()) ai->SetInBedAndPaint(AIPet::CoatTexture(g), g);
         FlyToBed(pet, false);
     }

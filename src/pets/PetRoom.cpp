@@ -1,6 +1,7 @@
 #include "pets/PetRoom.h"
 
 #include "core/GameManager.h"
+#include "core/SaveChecks.h"
 #include "core/ShopStats.h"
 #include "genetics/GeneticSave.h"
 #include "pets/AIPet.h"
@@ -11,6 +12,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
+#include "player/CarryStack.h"
 
 namespace cattery {
 
@@ -21,6 +23,19 @@ constexpr float kMotherBirthYaw = -15.0f;
 constexpr float kMotherRestYaw = 135.0f;
 constexpr float kCameraSeconds = 0.8f;
 constexpr float kBabyTurnSeconds = 0.1f;
+
+// The code or none ("", which mixes as nothing): a code becomes a resource path and goes on with the pets.
+bool CodeOrNone(std::string_view code) {
+    return code.empty() || carry::IsGeneCode(code);
+}
+
+// A paired room's saved gene code, or none (no coat) with the fault logged.
+std::string SavedCode(const std::string& key) {
+    std::string code = PlayerPrefs::GetString(key);
+    if (CodeOrNone(code)) return code;
+    Log::Error("save key \"{}\" holds \"{}\", not a gene code; read as none", key, carry::Excerpt(code));
+    return {};
+}
 
 }  // namespace
 
@@ -54,6 +69,7 @@ void PetRoom::Init(std::string str) {
         PlayerPrefs::SetInt(Key("崽子数量"), 0);
         PlayerPrefs::SetString(Key("babytex"), "");
     }
+    CheckSavedFlag(Key("选主"));
     if (!babyCatPrefab || !babycatpool)
         Log::Error("{}: PetRoom needs babyCatPrefab and babycatpool to breed", sceneObject().Path());
     curLovetime = loveTime;
@@ -87,7 +103,17 @@ void PetRoom::LoadInitState() {
                    kMaxRestoredBabies);
         n = kMaxRestoredBabies;
     }
-    const std::string& gene = PlayerPrefs::GetString(Key("babytex"));
+    const std::string babyKey = Key("babytex");
+    std::string gene = PlayerPrefs::GetString(babyKey);
+    if (!CodeOrNone(gene)) {
+        // The babies are the parents' mix: made again from them where they are codes, else none.
+        const std::string xy = PlayerPrefs::GetString(Key("雄性")), xx = PlayerPrefs::GetString(Key("雌性"));
+        gene = CodeOrNone(xy) && CodeOrNone(xx) ? GeneticSave::MixDNA(xy, xx) : std::string();
+        Log::Error("save key \"{}\" holds \"{}\", not a gene code; read as {}", babyKey,
+                   carry::Excerpt(PlayerPrefs::GetString(babyKey)),
+                   gene.empty() ? std::string("none") : "the parents' mix \"" + gene + "\"");
+        PlayerPrefs::SetString(babyKey, gene);
+    }
     babyTex = AIPet::CoatTexture(gene);
     // Counted from the babies already here, so running this again does not duplicate them.
     for (int32_t i = curBabyNum; i < n; ++i) {
@@ -98,8 +124,8 @@ void PetRoom::LoadInitState() {
 }
 
 void PetRoom::SpawnParentToRoomTop() {
-    ShowRealModel(AIPet::CoatTexture(PlayerPrefs::GetString(Key("雄性"))), 0);
-    ShowRealModel(AIPet::CoatTexture(PlayerPrefs::GetString(Key("雌性"))), 1);
+    ShowRealModel(AIPet::CoatTexture(SavedCode(Key("雄性"))), 0);
+    ShowRealModel(AIPet::CoatTexture(SavedCode(Key("雌性"))), 1);
 }
 
 void PetRoom::Update() {

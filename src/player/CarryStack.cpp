@@ -14,7 +14,8 @@ namespace {
 // Longer than any code the mixing rule makes from catalogue parents.
 constexpr size_t kMaxGeneLength = 16;
 
-// An excerpt fit for a log line.
+}  // namespace
+
 std::string Excerpt(std::string_view s) {
     constexpr size_t kMax = 24;
     std::string out;
@@ -28,8 +29,6 @@ std::string Excerpt(std::string_view s) {
     if (s.size() > kMax) out += fmt::format("... ({} bytes)", s.size());
     return out;
 }
-
-}  // namespace
 
 bool IsGeneCode(std::string_view code) {
     if (code.empty() || code.size() > kMaxGeneLength) return false;

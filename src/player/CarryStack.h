@@ -19,6 +19,9 @@ inline constexpr float kPetTweenStep = 0.005f;
 // A gene code as the rooms breed them: gene digits only, unknown combinations included.
 bool IsGeneCode(std::string_view code);
 
+// Saved text fit for a log line: control bytes spelt out, long texts cut with their length.
+std::string Excerpt(std::string_view s);
+
 // The gene codes of the carried pets that still exist and know their code, bottom first.
 std::string Codes(const std::vector<Ref<SceneObject>>& stack);
 

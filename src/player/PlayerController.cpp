@@ -45,7 +45,7 @@ void PlayerController::Awake() {
         // player would be lost for good: start where the scene puts it and save that instead.
         if (PlayerPrefs::HasKey("posx"))
             Log::Error(
-                "save: the player's pose (posx {}, posz {}, roty {}) is not a place in the shop; "
+                "save: the player's pose (\"posx\" {}, \"posz\" {}, \"roty\" {}) is not a place in the shop; "
                 "starting at the scene's pose",
                 x, z, heading);
         SavePlayerPos();

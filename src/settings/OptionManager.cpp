@@ -1,5 +1,6 @@
 #include "settings/OptionManager.h"
 
+#include "core/SaveChecks.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/RectTransform.h"
@@ -29,6 +30,9 @@ void OptionManager::Awake() {
         PlayerPrefs::SetInt("Sound", 1);
         PlayerPrefs::SetInt("Haptic", 1);
     }
+    // The sound reads on at 1 and the pulse off at 0: any other value would split them.
+    CheckSavedFlag("Sound");
+    CheckSavedFlag("Haptic");
     InitSoundAndHaptic();
 }
 

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "core/GameManager.h"
+#include "core/SaveChecks.h"
 #include "core/SaveManager.h"
 #include "core/Tip.h"
 #include "customers/BedManager.h"
@@ -75,6 +76,7 @@ void GoalPointer::Awake() {
         PlayerPrefs::SetInt(kFirstSaleKey, past ? 1 : 0);
         tipsOn_ = !past;
     }
+    CheckSavedFlag(kFirstSaleKey);
     firstSale_ = PlayerPrefs::GetInt(kFirstSaleKey) > 0;
     zones_.reserve(16);
     rooms_.reserve(8);

@@ -221,10 +221,12 @@ TEST_F(BadInput, StoredValuesTheGameCannotUseAreLoggedAndReplaced) {
         const char* message;           // what the run logs
     };
     const StoredRow rows[] = {
-        {{"posx float nan", "posz float 1", "roty float 0"}, "the player's pose (posx nan, posz 1, roty 0)"},
-        {{"posx float 2", "posz float inf", "roty float 0"}, "the player's pose (posx 2, posz inf, roty 0)"},
+        {{"posx float nan", "posz float 1", "roty float 0"},
+         "the player's pose (\"posx\" nan, \"posz\" 1, \"roty\" 0)"},
+        {{"posx float 2", "posz float inf", "roty float 0"},
+         "the player's pose (\"posx\" 2, \"posz\" inf, \"roty\" 0)"},
         {{"posx float -1e30", "posz float 1", "roty float 0"}, "is not a place in the shop"},
-        {{"posx float 2", "posz float 1", "roty float nan"}, "roty nan) is not a place in the shop"},
+        {{"posx float 2", "posz float 1", "roty float nan"}, "\"roty\" nan) is not a place in the shop"},
         {{"Level int 1", "Money text -5"}, "\"Money\" holds -5, below 0; read as 0"},
     };
     constexpr int kFrames = 130;  // past the first save of the pose, a second in

@@ -160,7 +160,11 @@ TEST_F(GameManagerTest, FloorTextureFollowsTheStoredIndex) {
         LogCapture log;
         Frame();
 
-        EXPECT_EQ(log.Count(LogLevel::Error), 0u) << log.All();
+        // The game saves only indices it has a texture for: another is the save's fault, and said.
+        EXPECT_EQ(log.Count(LogLevel::Error), c.applied ? 0u : 1u) << log.All();
+        if (!c.applied) {
+            EXPECT_TRUE(log.Contains("\"groundtex\" holds 5", LogLevel::Error)) << log.All();
+        }
         EXPECT_EQ(authored->mainTexture, authoredTexture) << "the authored material is shared: never changed";
         for (MeshRenderer* r : {a, b}) {
             if (!c.applied) {

@@ -120,6 +120,11 @@ TEST(GeneCatalogue, RefusesBadEntriesNamingThem) {
         {R"({"entries": [{"gene": "0", "name": "A", "stars": 1.5}]})", "entries[0]: \"stars\" must be"},
         {R"({"entries": [{"gene": "", "name": "A", "stars": 1}]})", "entries[0]: \"gene\""},
         {R"({"entries": [{"gene": 18, "name": "A", "stars": 1}]})", "entries[0]: \"gene\""},
+        // A code becomes a file name and a save key.
+        {R"({"entries": [{"gene": "../../etc/passwd", "name": "A", "stars": 1}]})",
+         "entries[0]: \"gene\" must be a gene code (the digits 0, 1, 2 and 8), got \"../../etc/passwd\""},
+        {R"({"entries": [{"gene": "0 1", "name": "A", "stars": 1}]})",
+         "entries[0]: \"gene\" must be a gene code"},
         {R"({"entries": [{"gene": "0", "stars": 1}]})", "entries[0]: \"name\""},
         {R"({"entries": [{"gene": "0", "name": "A", "stars": 1, "star": 2}]})", "unknown field \"star\""},
         {R"({"entries": [], "extra": 1})", "unknown field \"extra\""},

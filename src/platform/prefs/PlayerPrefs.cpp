@@ -1,7 +1,10 @@
 #include "platform/prefs/PlayerPrefs.h"
 
+#include <set>
 #include "platform/core/CurrentWorld.h"
+
 #include "platform/core/Log.h"
+#include "platform/core/WorldLocal.h"
 #include "platform/prefs/PrefsStore.h"
 
 namespace cattery {
@@ -17,6 +20,43 @@ PrefsStore* ForWrite(PrefsSlot& slot, std::string_view key) {
                    key);
     }
     return slot.store;
+}
+
+// The keys whose value of another kind this world has reported, for the store it reported them in: a
+// key read every frame is reported once.
+struct KindReports {
+    const PrefsStore* store = nullptr;
+    std::set<std::string, std::less<>> keys;
+};
+
+std::string Shown(const PrefValue& v) {
+    switch (v.kind) {
+        case PrefKind::Int:
+            return fmt::format("the int {}", v.intValue);
+        case PrefKind::Float:
+            return fmt::format("the float {}", v.floatValue);
+        case PrefKind::Text:
+            break;
+    }
+    constexpr size_t kShown = 40;
+    return fmt::format("the text \"{}{}\"", v.text.substr(0, kShown), v.text.size() > kShown ? "..." : "");
+}
+
+// The key's value when it is of `kind`; null when it is missing or of another kind, which the save's
+// author never writes (an edited or damaged save) and so is logged.
+const PrefValue* OfKind(std::string_view key, PrefKind kind) {
+    const PrefsStore* s = PlayerPrefs::Store();
+    const PrefValue* v = s ? s->Find(key) : nullptr;
+    if (!v || v->kind == kind) return v;
+    KindReports& reports = WorldLocal<KindReports>();
+    if (reports.store != s) {
+        reports.store = s;
+        reports.keys.clear();
+    }
+    if (reports.keys.emplace(key).second)
+        Log::Error("save: \"{}\" holds {} where {} {} is read; read as the default", key, Shown(*v),
+                   kind == PrefKind::Int ? "an" : "a", PrefKindName(kind));
+    return nullptr;
 }
 
 }  // namespace
@@ -42,26 +82,23 @@ bool PlayerPrefs::HasKey(std::string_view key) {
 }
 
 int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) {
-    const PrefsStore* s = Store();
-    const PrefValue* v = s ? s->Find(key) : nullptr;
-    return v && v->kind == PrefKind::Int ? v->intValue : defaultValue;
+    const PrefValue* v = OfKind(key, PrefKind::Int);
+    return v ? v->intValue : defaultValue;
 }
 
 float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
-    const PrefsStore* s = Store();
-    const PrefValue* v = s ? s->Find(key) : nullptr;
-    return v && v->kind == PrefKind::Float ? v->floatValue : defaultValue;
+    const PrefValue* v = OfKind(key, PrefKind::Float);
+    return v ? v->floatValue : defaultValue;
 }
 
 const std::string& PlayerPrefs::GetString(std::string_view key) {
-    const PrefsStore* s = Store();
-    return s ? s->GetString(key) : kEmpty;
+    const PrefValue* v = OfKind(key, PrefKind::Text);
+    return v ? v->text : kEmpty;
 }
 
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
-    const PrefsStore* s = Store();
-    const PrefValue* v = s ? s->Find(key) : nullptr;
-    return v && v->kind == PrefKind::Text ? v->text : std::string(defaultValue);
+    const PrefValue* v = OfKind(key, PrefKind::Text);
+    return v ? v->text : std::string(defaultValue);
 }
 
 void PlayerPrefs::SetInt(std::string_view key, int32_t value) {

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -201,45 +202,78 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-// Reads one row of our table into key/value; an error text when the row is not one we write.
-std::string ReadRow(sqlite3_stmt* stmt, std::string& key, PrefValue& value) {
+// Reads one row of our table into key/value. A row the game never writes (an edited save) is read as
+// near as its stored value allows, and `bad` says what was wrong and what was read: an integer out of
+// range held to the 32-bit range, a float out of range as an infinity, a value under another kind or an
+// unknown one as the kind of what is stored. False when nothing can be read (a key that is not text, a
+// NULL that is no float).
+bool ReadRow(sqlite3_stmt* stmt, std::string& key, PrefValue& value, std::string& bad) {
+    bad.clear();
     key = Column(stmt, 0);
-    if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return "a key that is not text";
-    const int valueType = sqlite3_column_type(stmt, 2);
-    const int64_t kind = sqlite3_column_int64(stmt, 1);
-    const std::string bad = fmt::format("the key \"{}\" has an invalid value (kind {}, SQLite type {})", key,
-                                        Column(stmt, 1), valueType);
-    if (sqlite3_column_type(stmt, 1) != SQLITE_INTEGER) return bad;
-    switch (kind) {
-        case static_cast<int64_t>(PrefKind::Int): {
-            const int64_t v = sqlite3_column_int64(stmt, 2);
-            if (valueType != SQLITE_INTEGER || v < std::numeric_limits<int32_t>::min() ||
-                v > std::numeric_limits<int32_t>::max()) {
-                return bad;
-            }
-            value.kind = PrefKind::Int;
-            value.intValue = static_cast<int32_t>(v);
-            return {};
-        }
-        case static_cast<int64_t>(PrefKind::Float): {
-            value.kind = PrefKind::Float;
-            if (valueType == SQLITE_NULL) {
-                value.floatValue = std::numeric_limits<float>::quiet_NaN();
-                return {};
-            }
-            const double v = sqlite3_column_double(stmt, 2);
-            if (valueType != SQLITE_FLOAT || (std::isfinite(v) && std::fabs(v) > FLT_MAX)) return bad;
-            value.floatValue = static_cast<float>(v);
-            return {};
-        }
-        case static_cast<int64_t>(PrefKind::Text):
-            if (valueType != SQLITE_TEXT) return bad;
-            value.kind = PrefKind::Text;
-            value.text = Column(stmt, 2);
-            return {};
-        default:
-            return bad;
+    if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) {
+        bad = "a key that is not text";
+        return false;
     }
+    const int valueType = sqlite3_column_type(stmt, 2);
+    const int64_t kind = sqlite3_column_type(stmt, 1) == SQLITE_INTEGER ? sqlite3_column_int64(stmt, 1) : -1;
+    const auto asInt = [&] {
+        const int64_t v = sqlite3_column_int64(stmt, 2);
+        value.kind = PrefKind::Int;
+        value.intValue = static_cast<int32_t>(
+            std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+        return v == value.intValue;
+    };
+    const auto asFloat = [&] {
+        const double v = sqlite3_column_double(stmt, 2);
+        value.kind = PrefKind::Float;
+        if (std::isfinite(v) && std::fabs(v) > FLT_MAX) {
+            value.floatValue = std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(v));
+            return false;
+        }
+        value.floatValue = static_cast<float>(v);
+        return true;
+    };
+    bool exact = false;
+    if (kind == static_cast<int64_t>(PrefKind::Int) && valueType == SQLITE_INTEGER) {
+        exact = asInt();
+    } else if (kind == static_cast<int64_t>(PrefKind::Float) && valueType == SQLITE_NULL) {
+        value.kind = PrefKind::Float;
+        value.floatValue = std::numeric_limits<float>::quiet_NaN();
+        exact = true;
+    } else if (kind == static_cast<int64_t>(PrefKind::Float) && valueType == SQLITE_FLOAT) {
+        exact = asFloat();
+    } else if (kind == static_cast<int64_t>(PrefKind::Text) && valueType == SQLITE_TEXT) {
+        value.kind = PrefKind::Text;
+        value.text = Column(stmt, 2);
+        exact = true;
+    } else if (valueType == SQLITE_INTEGER) {
+        asInt();
+    } else if (valueType == SQLITE_FLOAT) {
+        asFloat();
+    } else if (valueType == SQLITE_TEXT || valueType == SQLITE_BLOB) {
+        value.kind = PrefKind::Text;
+        value.text = Column(stmt, 2);
+    } else {
+        bad = fmt::format("the key \"{}\" has an invalid value (kind {}, SQLite type {})", key,
+                          Column(stmt, 1), valueType);
+        return false;
+    }
+    if (exact) return true;
+    std::string read;
+    switch (value.kind) {
+        case PrefKind::Int:
+            read = fmt::format("the int {}", value.intValue);
+            break;
+        case PrefKind::Float:
+            read = fmt::format("the float {}", value.floatValue);
+            break;
+        case PrefKind::Text:
+            read = fmt::format("a text of {} bytes", value.text.size());
+            break;
+    }
+    bad = fmt::format("the key \"{}\" has an invalid value (kind {}, SQLite type {}); read as {}", key,
+                      Column(stmt, 1), valueType, read);
+    return true;
 }
 
 // Decides what the file at `path` is, loading its rows through `sink` when it is ours.
@@ -370,15 +404,18 @@ Inspection Inspect(const fs::path& path, const PrefsOpenOptions& options, Sink&&
 
     std::string key;
     PrefValue value;
-    std::string badRow;
+    std::string bad;
     rc = Query(raw, "SELECT key, kind, value FROM prefs", [&](sqlite3_stmt* s) {
-        badRow = ReadRow(s, key, value);
-        if (!badRow.empty()) return false;
-        sink(key, value);
+        // A row the game never writes (an edited save) costs at most its key, not the save: it is said,
+        // read as near as it can be, and left in the file until the game writes that key again.
+        const bool read = ReadRow(s, key, value, bad);
+        if (!bad.empty())
+            Log::Error("the save file {}: {}{}; the row is left in the file", path.string(), bad,
+                       read ? "" : ", so it is read as missing");
+        if (read) sink(key, value);
         return true;
     });
     if (rc != SQLITE_OK) return failed(rc);
-    if (!badRow.empty()) return Damaged(std::move(badRow));
     return {Verdict::Ours, {}, std::move(others)};
 }
 

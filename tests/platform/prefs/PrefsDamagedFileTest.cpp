@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "PrefsTestSupport.h"
 #include "platform/core/Log.h"
@@ -94,24 +95,6 @@ const DamageCase kDamageCases[] = {
          RawDb(path).Exec("DROP TABLE prefs; CREATE TABLE prefs(key TEXT PRIMARY KEY, value)");
      },
      "wrong shape"},
-    {"UnknownKind",
-     [](const fs::path& path) {
-         MakeOurs(path);
-         RawDb(path).Exec("INSERT INTO prefs VALUES('odd', 7, 1)");
-     },
-     "\"odd\" has an invalid value"},
-    {"IntOutOfRange",
-     [](const fs::path& path) {
-         MakeOurs(path);
-         RawDb(path).Exec("INSERT INTO prefs VALUES('huge', 0, 1099511627776)");
-     },
-     "\"huge\" has an invalid value"},
-    {"TextUnderIntKind",
-     [](const fs::path& path) {
-         MakeOurs(path);
-         RawDb(path).Exec("UPDATE prefs SET kind = 0 WHERE key = 'key5'");
-     },
-     "\"key5\" has an invalid value"},
     {"WalWithoutDatabase", [](const fs::path& path) { WriteBytes(WithSuffix(path, "-wal"), "orphan log"); },
      "without its database"},
 };
@@ -187,6 +170,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrefsDamagedFileTest, testing::ValuesIn(kDamageC
                          [](const testing::TestParamInfo<DamageCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A row the game never writes (an edited save) costs at most that key: it is named and read as near as
+// it can be, every other key is read, nothing moves aside, and the row stays in the file until the game
+// writes the key again.
+TEST(PrefsBadRowTest, CostsAtMostItsKeyAndStaysInTheFileUntilTheKeyIsWritten) {
+    const struct {
+        const char* sql;
+        const char* key;
+        std::optional<std::string> read;  // the value read, as the dump shows it; none for missing
+    } rows[] = {
+        {"INSERT INTO prefs VALUES('odd', 7, 1)", "odd", "int 1"},
+        {"INSERT INTO prefs VALUES('huge', 0, 1099511627776)", "huge", "int 2147483647"},
+        {"INSERT INTO prefs VALUES('huge', 0, 9223372036854775807)", "huge", "int 2147483647"},
+        {"INSERT INTO prefs VALUES('low', 0, -9223372036854775808)", "low", "int -2147483648"},
+        {"INSERT INTO prefs VALUES('far', 1, 1e300)", "far", "float inf"},
+        {"INSERT INTO prefs VALUES('far', 1, -1e300)", "far", "float -inf"},
+        {"INSERT INTO prefs VALUES('blob', 2, x'00ff')", "blob", std::string("text \0\xff", 7)},
+        {"INSERT INTO prefs VALUES('nothing', 0, NULL)", "nothing", std::nullopt},
+        {"INSERT INTO prefs VALUES('kindless', 'int', 5)", "kindless", "int 5"},
+        {"UPDATE prefs SET kind = 0 WHERE key = 'key5'", "key5", "text value 5 喵"},
+    };
+    const auto shown = [](const PrefValue* v) -> std::optional<std::string> {
+        if (!v) return std::nullopt;
+        switch (v->kind) {
+            case PrefKind::Int:
+                return fmt::format("int {}", v->intValue);
+            case PrefKind::Float:
+                return fmt::format("float {}", v->floatValue);
+            case PrefKind::Text:
+                return "text " + v->text;
+        }
+        return std::nullopt;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sql);
+        TempDir dir;
+        const fs::path path = dir / "save.db";
+        MakeOurs(path);
+        RawDb(path).Exec(row.sql);
+        {
+            LogCapture log;
+            auto store = PrefsStore::Open(path);
+            EXPECT_TRUE(store->MovedAside().empty());
+            EXPECT_EQ(shown(store->Find(row.key)), row.read);
+            EXPECT_TRUE(log.Contains(
+                fmt::format("the save file {}: the key \"{}\" has an invalid value", path.string(), row.key),
+                LogLevel::Error))
+                << log.All();
+            for (int i = 0; i < 2000; ++i) {
+                const std::string key = fmt::format("key{}", i);
+                if (key == row.key) continue;
+                EXPECT_EQ(store->GetString(key), fmt::format("value {} 喵", i)) << key;
+            }
+        }
+        {
+            LogCapture again;
+            auto store = PrefsStore::Open(path);
+            EXPECT_TRUE(again.Contains(row.key, LogLevel::Error)) << "the row is kept; " << again.All();
+            store->SetInt(row.key, 3);
+        }
+        LogCapture last;
+        auto store = PrefsStore::Open(path);
+        EXPECT_EQ(store->GetInt(row.key), 3);
+        EXPECT_EQ(last.Count(LogLevel::Error), 0u) << last.All();
+    }
+}
 
 // Only what cannot be read moves aside: our table beside someone else's is read, and both stay.
 TEST(PrefsForeignObjectsTest, OursWithAnExtraTableIsKeptWhole) {
