@@ -30,6 +30,9 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 #include "app/CommandLine.h"
 #include "app/Registration.h"
@@ -88,9 +91,17 @@ int AwakeJellies(const Scene& scene) {
 }
 
 // Every timed frame goes through here, so that callgrind can count its instructions alone:
-// valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*' bench_shop --benchmark_filter=Counted
+//   valgrind --tool=callgrind --collect-atstart=no bench_shop --benchmark_filter=...
+// collects the timed frames only (the frame switches collection on and off itself; outside valgrind the
+// switches are a few instructions that do nothing).
 [[gnu::noinline]] void MeasuredFrame(Engine& engine) {
+#ifdef CALLGRIND_TOGGLE_COLLECT
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
     engine.RunFrame(kFrame);
+#ifdef CALLGRIND_TOGGLE_COLLECT
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
 }
 
 // With CATTERY_ALLOC_TRACE set, BM_FinishedShop records the call stack of every allocation in a timed
