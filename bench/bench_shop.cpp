@@ -104,8 +104,9 @@ int AwakeJellies(const Scene& scene) {
 #endif
 }
 
-// With CATTERY_ALLOC_TRACE set, BM_FinishedShop records the call stack of every allocation in a timed
-// frame and prints those of the steady frames, most frequent first, as addresses for addr2line -f -C -e.
+// With CATTERY_ALLOC_TRACE set, BM_FinishedShop and BM_StressShop record the call stack of every allocation
+// in a timed frame and print those of the steady frames, most frequent first, as addresses for addr2line -f
+// -C -e.
 struct AllocTrace {
     static constexpr int kDepth = 24;
     static constexpr size_t kRoom = 1 << 14;
@@ -868,12 +869,21 @@ void BM_StressShop(benchmark::State& state) {
              petsOnBeds = 0, looks = 0, allocs = 0, inAir = 0;
     const uint64_t moved0 = moved, collected0 = collected, drops0 = drops;
     bool lastChanged = true;
+    const bool trace = AllocTrace::Enabled();
+    std::vector<int64_t> steadyFrames;
+    if (trace) {
+        steadyFrames.reserve(size_t(state.max_iterations));
+        AllocTrace::Start();
+    }
     for (auto _ : state) {
+        AllocTrace::frame = int64_t(all.size());
         const size_t objects = scene.objectCount();
         const uint64_t made = scene.objectsMade();
         const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
+        if (trace) gAllocationHook = &AllocTrace::Hook;
         MeasuredFrame(engine);
+        gAllocationHook = nullptr;
         const auto t1 = std::chrono::steady_clock::now();
         const uint64_t frameAllocs = gAllocations.load(std::memory_order_relaxed) - a0;
         allocs += frameAllocs;
@@ -885,6 +895,7 @@ void BM_StressShop(benchmark::State& state) {
             steady.push_back(us);
             steadyAllocs += frameAllocs;
             steadyFramesAllocating += frameAllocs != 0;
+            if (trace) steadyFrames.push_back(int64_t(all.size()) - 1);
         }
         if (looks++ % 64 == 0) {
             for (const PetRoom* r : rooms)
@@ -896,6 +907,7 @@ void BM_StressShop(benchmark::State& state) {
         }
         lastChanged = play() || changed;
     }
+    if (trace) AllocTrace::Print(steadyFrames);
     const double samples = double((looks + 63) / 64);
     const double median = Quantile(all, 0.5);
     state.counters["customers"] = double(manager->custumerAIs.size());
