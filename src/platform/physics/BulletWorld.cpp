@@ -35,6 +35,10 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
 BulletWorld::BulletWorld() {
     // Static objects are placed by hand (updateSingleAabb); only moving ones need the per-step update.
     world.setForceUpdateAllAabbs(false);
+    // New pairs are looked for once a step, between the moving and the resting part of the broadphase,
+    // rather than by every bounds update on its own (a falling pickup and its trigger each searched
+    // both trees, every step).
+    broadphase.m_deferedcollide = true;
     dispatcher.setNearCallback(&SkipTriggersNearCallback);
 }
 
