@@ -35,7 +35,7 @@ public:
     std::shared_ptr<Mesh> OriginalMesh;  // the rest shape; never written
     std::shared_ptr<Mesh> MeshClone;     // what the model shows
     Ref<MeshRenderer> ren;
-    std::vector<JellyVertex> jv;         // by vertex index
+    JellySprings jv;                     // by vertex index
     std::vector<glm::vec3> vertexArray;  // this step's vertices, reused
 
     // Steps in a row with every spring on its target before the wobble sleeps.
@@ -55,6 +55,12 @@ private:
     // Shows the rest shape and stops stepping until the placement differs from placed_.
     void Sleep();
 
+    // The rest shape a component to an array (x, y, z, each padded to a multiple of four), refreshed
+    // when OriginalMesh reports a change.
+    void CopyRest();
+
+    std::vector<float> rest_;
+    uint32_t restVersion_ = 0;
     glm::mat4 placed_{1.0f};  // world placement at the last step
     int stillSteps_ = 0;
     bool asleep_ = false;

@@ -356,7 +356,9 @@ TEST_F(JellyMeshTest, EverySpringStepsExactlyAsShakeDoes) {
     for (int i = 1; i <= 30; ++i) {
         t.SetLocalPosition({0.07f * float(i), 0.01f * float(i), 0});
         t.SetLocalEulerAngles({0, 5.0f * float(i), 2.0f});
-        std::vector<JellyVertex> want = j->jv;
+        std::vector<JellyVertex> want;
+        for (size_t v = 0; v < j->jv.size(); ++v)
+            want.push_back(j->jv[v]);
         const glm::mat4 w = t.localToWorldMatrix();
         for (JellyVertex& s : want) {
             const glm::vec3 r = j->OriginalMesh->vertices()[size_t(s.ID)];

@@ -171,9 +171,10 @@ void PhysicsWorld::BodySync::AddObject(ColliderState& s) {
     obj->setWorldTransform(pose);
     obj->setInterpolationWorldTransform(pose);
     bullet_.world.addCollisionObject(obj.get(), GroupOf(s.builtLayer), MaskOf(s.builtLayer));
-    // Triggers stay awake so that a sleeping body inside keeps its pair; static solids sleep so that
-    // static-static pairs cost nothing.
-    obj->forceActivationState(s.builtTrigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    // A standalone object never moves in a step: it sleeps, so that Bullet does not recompute its bounds
+    // every step (it is placed by hand, bounds included). Trigger contacts are measured apart, from the
+    // bounds, asleep or not.
+    obj->forceActivationState(ISLAND_SLEEPING);
     s.object = std::move(obj);
     s.syncedVersion = c.transform().version();
     changes_.Touch(s);
@@ -455,7 +456,7 @@ void PhysicsWorld::BodySync::Refilter() {
         if (!s.object) continue;
         bullet_.world.removeCollisionObject(s.object.get());
         bullet_.world.addCollisionObject(s.object.get(), GroupOf(s.builtLayer), MaskOf(s.builtLayer));
-        s.object->forceActivationState(s.builtTrigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        s.object->forceActivationState(ISLAND_SLEEPING);
         changes_.Touch(s);
     }
     for (auto& bp : bodies)
