@@ -65,6 +65,8 @@ void AppendJsonFloat(std::string& out, float f) {
         const double d = std::strtod(text, nullptr);
         if (static_cast<float>(d) == f && std::signbit(d) == std::signbit(f)) {
             out.append(text, r.out);
+            // A whole number stays a float: "-0" would read back as the integer 0.
+            if (std::string_view(text).find_first_of(".e") == std::string_view::npos) out += ".0";
         } else {
             fmt::format_to(std::back_inserter(out), "{}", static_cast<double>(f));
         }
