@@ -205,12 +205,11 @@ TEST(Kills, EightKillsLoseAtMostTwoFramesAndTheShopStillFinishes) {
         EXPECT_EQ(PrefsStore::CheckIntegrity(check), std::vector<std::string>{});
         const Json disk = StoreOf(check);
         EXPECT_EQ(CheckSaveInvariants(*PrefsStore::OpenReadOnly(check), places), std::vector<std::string>{});
-        if (!finished) {
-            const int64_t last = int64_t(run.lines().size()) - 1;
-            const int64_t match = LastMatch(before, run.lines(), disk);
-            ASSERT_GE(match, -1) << "the store holds no journaled frame's state";
-            EXPECT_LE(last - match, 2) << "frames lost";
-        }
+        // A run that ends by itself has everything on disk.
+        const int64_t last = int64_t(run.lines().size()) - 1;
+        const int64_t match = LastMatch(before, run.lines(), disk);
+        ASSERT_GE(match, -1) << "the store holds no journaled frame's state";
+        EXPECT_LE(last - match, finished ? 0 : 2) << "frames lost";
         for (const auto& [key, item] : before.items())
             if (key.starts_with("currBuildValue_")) {
                 EXPECT_GE(Paid(disk, key), Paid(before, key)) << key;
