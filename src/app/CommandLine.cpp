@@ -44,10 +44,11 @@ std::string Usage() {
            "  cattery sim [--frames N | --minutes M] [--fps F] [--seed S] [--scene PATH] [--script FILE]\n"
            "              [--save PATH | --memory] [--dump FILE]\n"
            "  cattery sim --autoplay [--minutes M] [--timeline FILE.csv] [--seeds N --memory] [--seed S]\n"
+           "              [--journal PATH]\n"
            "  cattery shot --out FILE.png [--scene PATH] [--script FILE] [--at SECONDS] [--size WxH]\n"
            "               [--save PATH] [--camera X,Y,Z,PITCH,YAW]\n"
            "               [--render-scale S] [--verbose]\n"
-           "  cattery save dump|get KEY|set KEY int|float|text VALUE|reset [--save PATH]\n"
+           "  cattery save dump|get KEY|set KEY int|float|text VALUE|reset|check [--save PATH]\n"
            "  cattery mix FATHER MOTHER\n"
            "  cattery short N [DIGITS]\n"
            "  cattery --help | --version\n"
@@ -63,6 +64,8 @@ std::string Usage() {
            "           play (default 60) are over (exit 1, saying where it stopped)\n"
            "  --timeline  the shop's figures once a second, CSV, and FILE.activity.csv beside it\n"
            "  --seeds  N games at once on memory stores, seeds S to S+N-1, and the spread of their times\n"
+           "  --journal  one JSON line a frame (a file, FIFO or /dev/fd/N) of what the frame hands over to\n"
+           "           be saved, written before the save can hold it\n"
            "  --script timed input: stick, release, walk_to a floor point, tap an interface element\n"
            "  --render-scale  draws the 3D scene at S (0.25 to 1, default 1) of the window's resolution on\n"
            "           each axis, the interface at full: for slow software renderers\n"
@@ -171,6 +174,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
             o.autoplay = true;
         } else if (a == "--timeline") {
             o.timeline = value(a);
+        } else if (a == "--journal") {
+            o.journal = value(a);
         } else if (a == "--seeds") {
             o.seeds = ParseNumber<int32_t>(a, value(a));
             if (o.seeds < 1 || o.seeds > 1000) throw UsageError("--seeds is 1 to 1000");
@@ -218,6 +223,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     if (!o.autoplay && (!o.timeline.empty() || o.seeds > 0))
         throw UsageError("--timeline and --seeds belong to sim --autoplay");
     if (o.autoplay && o.command != "sim") throw UsageError("--autoplay belongs to sim");
+    if (!o.journal.empty() && (!o.autoplay || o.seeds > 0))
+        throw UsageError("--journal belongs to sim --autoplay of one game (no --seeds)");
     if (o.autoplay && !o.script.empty()) throw UsageError("--autoplay plays by itself; give it no --script");
     if (o.seeds > 0 && !o.memory) throw UsageError("--seeds runs every game on a memory store: add --memory");
     if (o.command == "mix" && o.args.size() != 2)
@@ -231,9 +238,12 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     }
     if (o.command == "save") {
         if (o.memory) throw UsageError("save works on a file; --memory makes no sense here");
-        if (o.args.empty()) throw UsageError("save needs dump, get, set or reset");
+        if (o.args.empty()) throw UsageError("save needs dump, get, set, reset or check");
         const std::string& verb = o.args[0];
-        const size_t want = verb == "dump" || verb == "reset" ? 1 : verb == "get" ? 2 : verb == "set" ? 4 : 0;
+        const size_t want = verb == "dump" || verb == "reset" || verb == "check" ? 1
+                            : verb == "get"                                      ? 2
+                            : verb == "set"                                      ? 4
+                                                                                 : 0;
         if (want == 0) throw UsageError(fmt::format("unknown save command \"{}\"", verb));
         if (o.args.size() != want)
             throw UsageError(fmt::format("save {} takes {} argument{}{}", verb, want - 1,

@@ -43,6 +43,7 @@ struct Options {
     bool autoplay = false;           // sim --autoplay: the bot plays until the shop is finished
     std::filesystem::path timeline;  // sim --autoplay --timeline FILE.csv
     int32_t seeds = 0;               // sim --autoplay --seeds N: N worlds side by side, seeds S .. S+N-1
+    std::filesystem::path journal;   // sim --autoplay --journal PATH: a line a frame of what it saved
 };
 
 Options ParseCommandLine(int argc, const char* const* argv);

@@ -3,13 +3,42 @@
 #include <cstdio>
 
 #include "app/Commands.h"
+#include "app/SaveInvariants.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
 
 namespace cattery {
 
+namespace {
+
+// integrity_check and the game's invariants on a save no game holds (or one a killed game left).
+int CheckSave(const std::filesystem::path& path) {
+    if (!std::filesystem::exists(path)) {
+        Log::Error("save check: there is no save file {}", path.string());
+        return 1;
+    }
+    std::vector<std::string> problems = PrefsStore::CheckIntegrity(path);
+    if (problems.empty()) {
+        try {
+            const std::unique_ptr<PrefsStore> store = PrefsStore::OpenReadOnly(path);
+            for (std::string& p : CheckSaveInvariants(*store, BedPlaces()))
+                problems.push_back(fmt::format("{}: {}", path.string(), p));
+        } catch (const std::exception& e) {
+            problems.push_back(e.what());
+        }
+    }
+    for (const std::string& p : problems)
+        Log::Error("save check: {}", p);
+    if (!problems.empty()) return 1;
+    fmt::print("{}: ok\n", path.string());
+    return 0;
+}
+
+}  // namespace
+
 int RunSave(const Options& o) {
     const std::string& verb = o.args[0];
+    if (verb == "check") return CheckSave(o.save.empty() ? PrefsStore::DefaultPath() : o.save);
     // dump and get only read, so they may run while a game has the save; set and reset take it.
     const bool reads = verb == "dump" || verb == "get";
     const std::filesystem::path path = o.save.empty() ? PrefsStore::DefaultPath() : o.save;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -150,6 +151,11 @@ int RunAutoplay(const Options& o) {
     }
     std::unique_ptr<PrefsStore> store = OpenSave(o);
     if (!store) return 1;
+    // The journal: a reader that goes away shows as a failed write, not as SIGPIPE.
+    if (!o.journal.empty()) {
+        std::signal(SIGPIPE, SIG_IGN);
+        if (!store->OpenJournal(o.journal)) return 1;
+    }
     std::optional<TimelineWriter> timeline;
     if (!o.timeline.empty()) {
         timeline.emplace();
@@ -159,6 +165,7 @@ int RunAutoplay(const Options& o) {
     const bool ran = PlayOne(o, *store, o.seed, timeline ? &*timeline : nullptr, r);
     if (!FlushOrReport(*store) || !ran) return 1;
     if (timeline && !timeline->Close()) return 1;
+    if (store->journalFailed()) return 1;
     std::printf("%s\n", Summary(r).c_str());
     if (!r.finished) {
         Log::Error("autoplay: the shop was not finished in {} of play: {}", Clock(r.seconds), r.where);

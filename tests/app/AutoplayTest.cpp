@@ -20,6 +20,7 @@
 #include "../platform/prefs/PrefsTestSupport.h"
 #include "RunCattery.h"
 #include "app/CommandLine.h"
+#include "app/SaveInvariants.h"
 #include "platform/prefs/PrefsStore.h"
 
 namespace cattery {
@@ -49,34 +50,15 @@ std::vector<std::string> Split(const std::string& s) {
     return out;
 }
 
-// The places of the bed template the fixture's bed zone makes.
-int32_t BedPlaces() {
-    std::ifstream in(MainScenePath().parent_path().parent_path() / "Beds" / "Bed.json");
-    const Json t = Json::parse(in, nullptr, false);
-    for (const Json& o : t.value("objects", Json::array()))
-        for (const Json& c : o.value("components", Json::array()))
-            if (c.value("type", "") == "Bed") return c.value("maxPets", 8);
-    return 8;
-}
-
 int64_t Stored64(const PrefsStore& s, const std::string& key) {
     const std::string v = s.GetString(key);
     return v.empty() ? 0 : std::stoll(v);
 }
 
-// The store's invariants in any committed state: money never below 0, the bed's count within its
-// places with every slot below it filled, the paid amounts within their prices.
+// The store's invariants in any committed state (money never below 0, the bed's count within its
+// places with every slot below it filled, ...), and the paid amounts within their prices.
 void ExpectWhole(const PrefsStore& s, int32_t places) {
-    if (s.HasKey("Money")) {
-        EXPECT_GE(Stored64(s, "Money"), 0);
-    }
-    if (s.HasKey("petnum_bed1")) {
-        const int32_t n = s.GetInt("petnum_bed1");
-        EXPECT_GE(n, 0);
-        EXPECT_LE(n, places);
-        for (int32_t slot = 0; slot < n; ++slot)
-            EXPECT_FALSE(s.GetString(fmt::format("pet_{}bed1", slot)).empty()) << "slot " << slot;
-    }
+    EXPECT_EQ(CheckSaveInvariants(s, places), std::vector<std::string>{});
     for (const auto& [zone, price] : kZones)
         EXPECT_LE(Stored64(s, "currBuildValue_" + zone), price) << zone;
 }

@@ -65,7 +65,10 @@ TEST_F(CommandLine, WrongArgumentsExitWithUsage) {
                            "sim --autoplay --seeds 3",
                            "sim --autoplay --seeds 0 --memory",
                            "sim --autoplay --script s.jsonl",
-                           "shot --out x.png --autoplay"};
+                           "shot --out x.png --autoplay",
+                           "sim --journal j.jsonl",
+                           "sim --autoplay --seeds 2 --memory --journal j.jsonl",
+                           "save check extra"};
     for (const char* c : cases) {
         RunResult r = Cattery(c);
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;

@@ -1,13 +1,19 @@
 #include "platform/prefs/PrefsStore.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/prefs/PrefsWriter.h"
 
 namespace cattery {
@@ -27,6 +33,44 @@ bool SameValue(const PrefValue& v, PrefKind kind, int32_t i, float f, std::strin
             return v.text == text;
     }
     return false;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, other bytes as they are.
+void AppendJsonText(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            fmt::format_to(std::back_inserter(out), "\\u{:04x}", u);
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// As the dump writes it: the shortest text that reads back (through a double) as this float.
+void AppendJsonFloat(std::string& out, float f) {
+    if (std::isnan(f)) {
+        out += "\"NaN\"";
+    } else if (std::isinf(f)) {
+        out += f > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    } else {
+        char text[32];
+        const auto r = fmt::format_to_n(text, sizeof text - 1, "{}", f);
+        *r.out = '\0';
+        const double d = std::strtod(text, nullptr);
+        if (static_cast<float>(d) == f && std::signbit(d) == std::signbit(f)) {
+            out.append(text, r.out);
+            // A whole number stays a float: "-0" would read back as the integer 0.
+            if (std::string_view(text).find_first_of(".e") == std::string_view::npos) out += ".0";
+        } else {
+            fmt::format_to(std::back_inserter(out), "{}", static_cast<double>(f));
+        }
+    }
 }
 
 }  // namespace
@@ -50,6 +94,7 @@ PrefsStore::~PrefsStore() {
     writer_.reset();
     // Only once the last batch is on disk may another process take the save.
     if (lockFd_ >= 0) close(lockFd_);
+    if (journalFd_ >= 0) close(journalFd_);
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::OpenMemory() {
@@ -150,9 +195,15 @@ void PrefsStore::Reset() {
 }
 
 uint64_t PrefsStore::EndFrame() {
-    if (batch_.Empty()) return 0;
+    // Earlier frames' writes reach the disk before this frame's line and batch go out.
+    if (writer_) writer_->EndingFrame(lastSeq_);
+    if (batch_.Empty()) {
+        if (journalFd_ >= 0) WriteJournalLine(0);
+        return 0;
+    }
     const uint64_t seq = ++lastSeq_;
     batch_.seq = seq;
+    if (journalFd_ >= 0) WriteJournalLine(seq);
     // Entries' pending slots point into the batch being handed off.
     ++frame_;
     if (writer_) {
@@ -162,6 +213,66 @@ uint64_t PrefsStore::EndFrame() {
         if (memoryListener_) memoryListener_(seq);
     }
     return seq;
+}
+
+bool PrefsStore::OpenJournal(const std::filesystem::path& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("cannot open the journal {}: {}", path.string(), std::strerror(errno));
+        return false;
+    }
+    if (journalFd_ >= 0) close(journalFd_);
+    journalFd_ = fd;
+    journalPath_ = path;
+    journalLines_ = 0;
+    journalFailed_ = false;
+    return true;
+}
+
+void PrefsStore::WriteJournalLine(uint64_t seq) {
+    std::string& line = journalLine_;
+    line.clear();
+    fmt::format_to(std::back_inserter(line), "{{\"n\":{},\"seq\":{}", journalLines_++, seq);
+    if (batch_.reset) line += ",\"reset\":true";
+    line += ",\"set\":{";
+    for (uint32_t i = 0; i < batch_.count; ++i) {
+        const prefs_detail::PrefsRecord& r = batch_.records[i];
+        if (i > 0) line += ',';
+        AppendJsonText(line, r.key);
+        line += ":{\"kind\":\"";
+        line += PrefKindName(r.value.kind);
+        line += "\",\"value\":";
+        switch (r.value.kind) {
+            case PrefKind::Int:
+                fmt::format_to(std::back_inserter(line), "{}", r.value.intValue);
+                break;
+            case PrefKind::Float:
+                AppendJsonFloat(line, r.value.floatValue);
+                break;
+            case PrefKind::Text:
+                AppendJsonText(line, r.value.text);
+                break;
+        }
+        line += '}';
+    }
+    line += "}}\n";
+    // One write a line, so the line is out before the batch can reach the disk.
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = write(journalFd_, line.data() + done, line.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            Log::Error("could not write the journal {}: {}; it stops here", journalPath_.string(),
+                       n < 0 ? std::strerror(errno) : "nothing written");
+            close(journalFd_);
+            journalFd_ = -1;
+            journalFailed_ = true;
+            return;
+        }
+    }
 }
 
 bool PrefsStore::Flush() {

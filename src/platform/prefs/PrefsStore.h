@@ -2,8 +2,11 @@
 // The preference store: the whole save of the game. Reads and writes go to an in-memory map; at the
 // end of each frame the frame's writes (one record per key, last write wins) go as one batch to a
 // writer thread, which commits each batch in its own SQLite transaction (WAL, synchronous=NORMAL)
-// and runs the WAL checkpoints itself, so the main thread never waits on the disk. A crash loses at
-// most the batches not yet committed; the destructor drains the queue.
+// and runs the WAL checkpoints itself, so the main thread does not wait on the disk, except that a
+// frame ends only once the frames before it are committed (maxFramesBehind): a killed game loses at
+// most its last frame's writes and those of the frame it was in. What SQLite has committed in WAL mode
+// survives the death of the process (not a power cut: synchronous=NORMAL syncs only at checkpoints).
+// The destructor drains the queue.
 //
 // Threading: the store belongs to the main thread; only the commit listener runs on the writer.
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/prefs/PrefValue.h"
 #include "platform/prefs/PrefsBatch.h"
@@ -32,6 +36,11 @@ struct PrefsOpenOptions {
     uint32_t checkpointWalPages = 1000;
     // How long to wait for another process holding the file's lock (a `cattery save dump` running).
     int busyTimeoutMs = 2000;
+    // As a frame ends, the game waits until the writes of the frames this many frames back and
+    // earlier are committed, so a killed game loses at most the writes of that many frames and the
+    // one it was in. At the game's frame rate the writer is done long before; a sim running many
+    // times faster than real time is held to the writer's pace. 0: never wait; at most 8.
+    uint32_t maxFramesBehind = 1;
 };
 
 class PrefsStore {
@@ -54,6 +63,9 @@ public:
                                                     const PrefsOpenOptions& options = {});
     // Same semantics with nothing on disk.
     static std::unique_ptr<PrefsStore> OpenMemory();
+    // SQLite's PRAGMA integrity_check on the file as the next open would find it (its WAL included),
+    // read-only: one line naming the file for each problem, none when it is whole.
+    static std::vector<std::string> CheckIntegrity(const std::filesystem::path& path);
     // $XDG_DATA_HOME/cattery/save.db when XDG_DATA_HOME is absolute, else ~/.local/share/cattery/save.db.
     static std::filesystem::path DefaultPath();
 
@@ -80,8 +92,20 @@ public:
     void Reset();
 
     // Queues the frame's writes as one batch and returns its sequence number (from 1), or 0 when the
-    // frame wrote nothing. Never touches the disk: it swaps buffers under a mutex and signals.
+    // frame wrote nothing. Never touches the disk: it swaps buffers under a mutex and signals, and
+    // waits only while the writer is more than maxFramesBehind frames behind.
     uint64_t EndFrame();
+
+    // From now on each EndFrame first writes one line to the journal file at `path` (created or
+    // truncated; a FIFO or /dev/fd/N works): what the frame hands over to be saved, as one JSON object
+    //   {"n": frame ends since the journal opened (from 0), "seq": the batch's sequence number or 0,
+    //    "reset": true (only when the frame reset the store), "set": {key: {"kind", "value"}, ...}}
+    // with values written as DumpJson writes them. Each line goes out in one write before the batch
+    // reaches the writer, so a reader holds every frame's line before the disk can hold its batch.
+    // False (logged) when the file cannot be opened.
+    bool OpenJournal(const std::filesystem::path& path);
+    // A write to the journal failed (logged once); the journal stopped there.
+    bool journalFailed() const { return journalFailed_; }
     // Queues any writes of the current frame, then waits until everything queued is committed.
     // False when the writer failed to commit it (the error is logged; the writes stay queued and are
     // retried with the next batch). The game never calls this; tests and the command line do.
@@ -119,6 +143,7 @@ private:
     PrefsStore();
     Entry& Slot(std::string_view key, bool& created);
     void Queue(std::string_view key, Entry& entry);
+    void WriteJournalLine(uint64_t seq);
 
     std::filesystem::path path_;
     std::filesystem::path movedAside_;
@@ -130,6 +155,12 @@ private:
     std::function<void(uint64_t)> memoryListener_;
     // The save's lock file, held open while the store lives; -1 for none.
     int lockFd_ = -1;
+    // The journal: its file (-1 for none), its path, frame ends written, and the line being built.
+    int journalFd_ = -1;
+    std::filesystem::path journalPath_;
+    uint64_t journalLines_ = 0;
+    std::string journalLine_;
+    bool journalFailed_ = false;
 };
 
 }  // namespace cattery

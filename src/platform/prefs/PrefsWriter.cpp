@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -90,6 +91,23 @@ void PrefsWriter::Submit(PrefsBatch& batch) {
     }
     // A busy writer rechecks the queue before sleeping, so it only needs a signal when asleep.
     if (wake) wake_.notify_one();
+}
+
+void PrefsWriter::EndingFrame(uint64_t lastSeq) {
+    const uint32_t behind = std::min<uint32_t>(options_.maxFramesBehind, kMaxFramesBehind);
+    if (behind == 0) return;
+    // handedBy_[i % size]: the last seq handed over by the end of frame i.
+    const uint64_t frame = framesEnded_++;
+    if (frame == 0) return;
+    handedBy_[(frame - 1) % handedBy_.size()] = lastSeq;
+    if (frame < behind) return;
+    const uint64_t want = handedBy_[(frame - behind) % handedBy_.size()];
+    if (want == 0) return;
+    std::unique_lock lock(mutex_);
+    if (committedSeq_ >= want || lastAttemptFailed_) return;
+    // Too far behind: the writer goes now instead of at its next poll, and the frame waits.
+    wake_.notify_one();
+    done_.wait(lock, [&] { return committedSeq_ >= want || lastAttemptFailed_; });
 }
 
 bool PrefsWriter::Flush(uint64_t seq) {

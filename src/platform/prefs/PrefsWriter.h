@@ -3,6 +3,7 @@
 // batches (Submit) and waits on it (Flush). While batches keep coming it polls the queue every 2 ms,
 // so Submit needs no signal (a system call); after 0.1 s without one it sleeps until signalled.
 // Internal to platform/prefs.
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,11 @@ public:
 
     // Queues `batch` (its seq set) and leaves a recycled, cleared batch in its place.
     void Submit(PrefsBatch& batch);
+    // Called as each frame ends, before its batch (if any) is submitted, with the last seq submitted
+    // so far: waits until every batch submitted by the end of the frame options.maxFramesBehind
+    // frames back is committed. Not after a failed attempt: a failing disk does not hold the game.
+    void EndingFrame(uint64_t lastSeq);
+    static constexpr uint32_t kMaxFramesBehind = 8;
     // Waits until batch `seq` is committed (true) or an attempt made after this call failed (false).
     bool Flush(uint64_t seq);
     void SetCommitListener(std::function<void(uint64_t)> listener);
@@ -74,6 +80,10 @@ private:
 
     std::mutex listenerMutex_;
     std::function<void(uint64_t)> listener_;
+
+    // Main thread only: the last seq submitted by the end of each of the latest frames.
+    std::array<uint64_t, kMaxFramesBehind> handedBy_{};
+    uint64_t framesEnded_ = 0;
 
     // Writer thread only.
     std::vector<PrefsBatch> working_;

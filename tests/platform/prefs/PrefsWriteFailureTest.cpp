@@ -257,5 +257,27 @@ TEST_F(PrefsWriteFailureTest, ClosingWhileTheDiskIsFullSaysWhatWasLost) {
         << log.All();
 }
 
+// Frames wait for the writer when it falls behind, but not for a disk that fails: the game plays on
+// (every EndFrame returns) and what it wrote reaches the file once the disk has room.
+TEST_F(PrefsWriteFailureTest, AFailingDiskDoesNotHoldTheFrames) {
+    LogCapture log;
+    {
+        options_.maxFramesBehind = 1;
+        auto store = PrefsStore::Open(path_, options_);
+        gDiskFull = true;
+        for (int frame = 1; frame <= 200; ++frame) {
+            store->SetInt("frame", frame);
+            store->EndFrame();
+        }
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u) << log.All();
+        gDiskFull = false;
+        store->SetInt("after", 1);
+        EXPECT_TRUE(store->Flush());
+    }
+    auto store = PrefsStore::Open(path_);
+    EXPECT_EQ(store->GetInt("frame"), 200);
+    EXPECT_EQ(store->GetInt("after"), 1);
+}
+
 }  // namespace
 }  // namespace cattery
