@@ -43,6 +43,7 @@ struct Options {
     bool autoplay = false;           // sim --autoplay: the bot plays until the shop is finished
     std::filesystem::path timeline;  // sim --autoplay --timeline FILE.csv
     int32_t seeds = 0;               // sim --autoplay --seeds N: N worlds side by side, seeds S .. S+N-1
+    bool soak = false;  // sim --autoplay --soak: game after game on fresh saves for --minutes of play
 };
 
 Options ParseCommandLine(int argc, const char* const* argv);

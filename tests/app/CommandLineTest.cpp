@@ -65,7 +65,11 @@ TEST_F(CommandLine, WrongArgumentsExitWithUsage) {
                            "sim --autoplay --seeds 3",
                            "sim --autoplay --seeds 0 --memory",
                            "sim --autoplay --script s.jsonl",
-                           "shot --out x.png --autoplay"};
+                           "shot --out x.png --autoplay",
+                           "sim --autoplay --soak --timeline t.csv",
+                           "sim --autoplay --soak --memory",
+                           "sim --soak --memory --timeline t.csv",
+                           "sim --autoplay --soak --seeds 2 --memory --timeline t.csv"};
     for (const char* c : cases) {
         RunResult r = Cattery(c);
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;
