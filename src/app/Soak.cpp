@@ -149,8 +149,7 @@ int RunSoak(const Options& o, SoakResult* result) {
                 out.faults.push_back(fmt::format("{}: {} at most in game {}, more than the first game's {}",
                                                  c.name, out.games[g].peak.*c.field, g + 1,
                                                  out.games[0].peak.*c.field));
-    for (std::string& f : MemoryGrowth(out.counts, kSoakRssAllowanceKb))
-        out.faults.push_back(std::move(f));
+    out.memory = MemoryGrowth(out.counts, kSoakRssAllowanceKb);
     // Errors logged before the soak began are not its own.
     const uint64_t errors = Log::ErrorCount() - errorsBefore;
     if (errors > 0) out.faults.push_back(fmt::format("{} errors were logged", errors));
@@ -166,9 +165,10 @@ int RunSoak(const Options& o, SoakResult* result) {
                     PlayClock(double(at.t)).c_str(), static_cast<long long>(last.rssKb),
                     PlayClock(double(last.t)).c_str());
     }
-    for (const std::string& f : out.faults)
-        std::printf("grew: %s\n", f.c_str());
-    return out.faults.empty() ? 0 : 1;
+    for (const std::vector<std::string>* list : {&out.faults, &out.memory})
+        for (const std::string& f : *list)
+            std::printf("grew: %s\n", f.c_str());
+    return out.faults.empty() && out.memory.empty() ? 0 : 1;
 }
 
 }  // namespace cattery

@@ -47,11 +47,12 @@ struct SoakResult {
     LiveCounts before{};  // before the first game's world was made
     std::vector<SoakGame> games;
     std::vector<CountsRow> counts;    // the counts file's rows
-    std::vector<std::string> faults;  // what grew or failed; empty for a pass
+    std::vector<std::string> faults;  // what grew or failed but memory
+    std::vector<std::string> memory;  // MemoryGrowth's verdict; a pass needs both empty
 };
 
 // Runs the soak the options describe (o.soak, o.timeline, --save or --memory); the exit status: 0 when
-// `faults` stayed empty. The result is filled in when one is given.
+// `faults` and `memory` stayed empty. The result is filled in when one is given.
 int RunSoak(const Options& o, SoakResult* result = nullptr);
 
 }  // namespace cattery
