@@ -83,6 +83,11 @@ int RunSoak(const Options& o, SoakResult* result) {
     const int64_t total = SimFrames(o);
     const int64_t perGame = static_cast<int64_t>(std::llround(kSoakGameMinutes * 60.0 * o.fps));
     const float dt = static_cast<float>(1.0 / o.fps);
+    // The soak's own records are made room for at once: they would otherwise grow with the run, in steps
+    // of the vectors' doubling, and show as the process's growth.
+    const int64_t minutes = total / std::max<int64_t>(1, std::llround(60.0 * o.fps));
+    timeline.Reserve(minutes);
+    out.games.reserve(size_t(minutes) + 2);
     out.before = LiveCountsNow();
     int64_t played = 0;
     for (uint64_t k = 0; played < total; ++k) {

@@ -106,6 +106,8 @@ public:
     // The next game's rows go on from the second after the last row written.
     void NextGame() { offset_ = last_ + 1; }
     const std::vector<CountsRow>& counts() const { return counts_; }
+    // Room for the rows of `minutes` of play, so that keeping them does not grow the process as it runs.
+    void Reserve(int64_t minutes) { counts_.reserve(size_t(minutes) + 2); }
     // Each count's highest value, read every second, since the engine was watched.
     const CountsRow& peak() const { return peak_; }
     // False after logging that the files did not reach the disk.
