@@ -45,6 +45,8 @@ std::string Usage() {
            "              [--save PATH | --memory] [--dump FILE]\n"
            "  cattery sim --autoplay [--minutes M] [--timeline FILE.csv] [--seeds N --memory] [--seed S]\n"
            "              [--journal PATH]\n"
+           "  cattery sim --autoplay --soak --minutes M --timeline FILE.csv (--save PATH | --memory)\n"
+           "              [--seed S]\n"
            "  cattery shot --out FILE.png [--scene PATH] [--script FILE] [--at SECONDS] [--size WxH]\n"
            "               [--save PATH] [--camera X,Y,Z,PITCH,YAW]\n"
            "               [--render-scale S] [--verbose]\n"
@@ -62,7 +64,10 @@ std::string Usage() {
            "  --dump   writes the store and the scene's state as JSON when the run ends\n"
            "  --autoplay  a bot plays from the save until every zone is unlocked (exit 0) or --minutes of\n"
            "           play (default 60) are over (exit 1, saying where it stopped)\n"
-           "  --timeline  the shop's figures once a second, CSV, and FILE.activity.csv beside it\n"
+           "  --timeline  the shop's figures once a second, CSV, FILE.activity.csv beside it, and the\n"
+           "           engine's counts and memory once a minute in FILE.counts.csv\n"
+           "  --soak   plays game after game, each on an emptied save with seed S, for --minutes\n"
+           "           of play; exit 0 when no error was logged and memory and counts stayed bounded\n"
            "  --seeds  N games at once on memory stores, seeds S to S+N-1, and the spread of their times\n"
            "  --journal  one JSON line a frame (a file, FIFO or /dev/fd/N) of what the frame hands over to\n"
            "           be saved, written before the save can hold it\n"
@@ -179,6 +184,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         } else if (a == "--seeds") {
             o.seeds = ParseNumber<int32_t>(a, value(a));
             if (o.seeds < 1 || o.seeds > 1000) throw UsageError("--seeds is 1 to 1000");
+        } else if (a == "--soak") {
+            o.soak = true;
         } else {
             throw UsageError(fmt::format("unknown option \"{}\"", a));
         }
@@ -199,6 +206,13 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         throw UsageError(fmt::format("--minutes {} at {} frames a second is more frames than a run can count",
                                      *o.minutes, o.fps));
     if (o.memory && !o.save.empty()) throw UsageError("give --save or --memory, not both");
+    if (o.soak) {
+        // Every game starts on an empty save: the player's own file is never the one emptied.
+        if (o.command != "sim" || !o.autoplay) throw UsageError("--soak belongs to sim --autoplay");
+        if (o.save.empty() && !o.memory) throw UsageError("--soak needs --save PATH or --memory");
+        if (o.timeline.empty()) throw UsageError("--soak needs --timeline FILE.csv");
+        if (o.seeds > 0) throw UsageError("give --soak or --seeds, not both");
+    }
     if (o.command == "sim" || o.command == "play" || o.command == "shot") {
         if (!o.args.empty())
             throw UsageError(
@@ -223,8 +237,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     if (!o.autoplay && (!o.timeline.empty() || o.seeds > 0))
         throw UsageError("--timeline and --seeds belong to sim --autoplay");
     if (o.autoplay && o.command != "sim") throw UsageError("--autoplay belongs to sim");
-    if (!o.journal.empty() && (!o.autoplay || o.seeds > 0))
-        throw UsageError("--journal belongs to sim --autoplay of one game (no --seeds)");
+    if (!o.journal.empty() && (!o.autoplay || o.seeds > 0 || o.soak))
+        throw UsageError("--journal belongs to sim --autoplay of one game (no --seeds, no --soak)");
     if (o.autoplay && !o.script.empty()) throw UsageError("--autoplay plays by itself; give it no --script");
     if (o.seeds > 0 && !o.memory) throw UsageError("--seeds runs every game on a memory store: add --memory");
     if (o.command == "mix" && o.args.size() != 2)

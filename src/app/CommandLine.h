@@ -44,6 +44,7 @@ struct Options {
     std::filesystem::path timeline;  // sim --autoplay --timeline FILE.csv
     int32_t seeds = 0;               // sim --autoplay --seeds N: N worlds side by side, seeds S .. S+N-1
     std::filesystem::path journal;   // sim --autoplay --journal PATH: a line a frame of what it saved
+    bool soak = false;  // sim --autoplay --soak: game after game on fresh saves for --minutes of play
 };
 
 Options ParseCommandLine(int argc, const char* const* argv);

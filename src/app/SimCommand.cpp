@@ -15,6 +15,7 @@
 #include "app/Commands.h"
 #include "app/Script.h"
 #include "app/ScriptedInput.h"
+#include "app/Soak.h"
 #include "app/Startup.h"
 #include "app/Timeline.h"
 #include "platform/app/Engine.h"
@@ -80,7 +81,9 @@ bool PlayOne(const Options& o, PrefsStore& store, uint64_t seed, TimelineWriter*
     seeded.seed = seed;
     if (!StartScene(engine, seeded)) return false;
     ScriptedInput input(engine.scene(), glm::vec2(o.width, o.height));
+    if (timeline) timeline->Watch(&engine, 1);
     out = PlayShop(engine, input, AutoplayFrames(o), static_cast<float>(1.0 / o.fps), timeline);
+    if (timeline) timeline->Watch(nullptr, 1);
     return true;
 }
 
@@ -177,6 +180,8 @@ int RunAutoplay(const Options& o) {
 }  // namespace
 
 int RunSim(const Options& o) {
+    // Game after game on fresh saves (app/Soak.h).
+    if (o.autoplay && o.soak) return RunSoak(o);
     if (o.autoplay) return RunAutoplay(o);
     if (!OutputFileOrReport(o.dump, "--dump")) return 1;
     std::unique_ptr<PrefsStore> store = OpenSave(o);

@@ -68,7 +68,12 @@ TEST_F(CommandLine, WrongArgumentsExitWithUsage) {
                            "shot --out x.png --autoplay",
                            "sim --journal j.jsonl",
                            "sim --autoplay --seeds 2 --memory --journal j.jsonl",
-                           "save check extra"};
+                           "save check extra",
+                           "sim --autoplay --soak --timeline t.csv",
+                           "sim --autoplay --soak --memory",
+                           "sim --soak --memory --timeline t.csv",
+                           "sim --autoplay --soak --seeds 2 --memory --timeline t.csv",
+                           "sim --autoplay --soak --memory --timeline t.csv --journal j.jsonl"};
     for (const char* c : cases) {
         RunResult r = Cattery(c);
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;

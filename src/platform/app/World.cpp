@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/core/CurrentWorld.h"
+#include "platform/core/LiveCount.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
 
@@ -35,12 +36,15 @@ struct ThreadDefault {
 
 }  // namespace
 
-World::World() = default;
+World::World() {
+    LiveMade(Live::Worlds);
+}
 
 World::~World() {
     Scope self(*this);
     resources.Unload();
     locals.Clear();
+    LiveGone(Live::Worlds);
 }
 
 World::Scope::Scope(World& world) : world_(&world), below_(tTop) {

@@ -14,6 +14,7 @@ struct LogState {
     std::deque<LogLine> ring;
     std::vector<LogLine>* capture = nullptr;
     bool quiet = false;
+    uint64_t errors = 0;
 };
 
 LogState& State() {
@@ -40,9 +41,16 @@ void Log::Write(LogLevel level, std::string_view text) {
     if (!s.quiet && !s.capture) {
         std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
     }
+    if (level == LogLevel::Error) ++s.errors;
     if (s.ring.size() == kRingSize) s.ring.pop_front();
     s.ring.push_back({level, std::string(text)});
     if (s.capture) s.capture->push_back({level, std::string(text)});
+}
+
+uint64_t Log::ErrorCount() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.errors;
 }
 
 std::vector<LogLine> Log::Recent() {

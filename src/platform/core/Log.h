@@ -3,6 +3,7 @@
 // overlay and the tests read. Thread-safe; the store's writer thread logs through it too.
 #include <fmt/format.h>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ public:
     static void ClearRecent();
     // Silences stderr entirely (tests that provoke errors on purpose).
     static void SetQuiet(bool quiet);
+    // Errors written since the process began, quiet or captured ones included.
+    static uint64_t ErrorCount();
 };
 
 // Collects every line written while it lives; tests use it to assert on messages.

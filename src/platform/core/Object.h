@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/LiveCount.h"
+
 namespace cattery {
 
 struct LifeId {
@@ -83,8 +85,11 @@ inline bool Alive(LifeId id) {
 
 class Object {
 public:
-    Object() : table_(&lives::Current()), life_(table_->Acquire()) {}
-    virtual ~Object() { table_->Release(life_); }
+    Object() : table_(&lives::Current()), life_(table_->Acquire()) { LiveMade(Live::Objects); }
+    virtual ~Object() {
+        table_->Release(life_);
+        LiveGone(Live::Objects);
+    }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 

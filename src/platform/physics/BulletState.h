@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/LiveCount.h"
 #include "platform/physics/Collider.h"
 
 namespace cattery {
@@ -81,7 +82,10 @@ struct ColliderState : Entry {
 };
 
 struct BodyState : Entry {
-    BodyState() : Entry(true) {}
+    BodyState() : Entry(true) { LiveMade(Live::Bodies); }
+    ~BodyState() { LiveGone(Live::Bodies); }
+    BodyState(const BodyState&) = delete;
+    BodyState& operator=(const BodyState&) = delete;
     RigidBody* rb = nullptr;
     SceneObject* sceneObject = nullptr;
     Transform* transform = nullptr;  // watched by the world while the body is in it

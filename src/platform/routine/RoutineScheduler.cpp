@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/core/LiveCount.h"
 #include "platform/core/Log.h"
 #include "platform/time/Time.h"
 
@@ -54,6 +55,7 @@ int ClassOf(std::size_t n) {
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t n) {
+    LiveMade(Live::Routines);
     const int c = ClassOf(n);
     if (c < 0) return ::operator new(n);
     if (FramePool::Free* f = tFrames.lists[c]) {
@@ -64,6 +66,7 @@ void* Routine::promise_type::operator new(std::size_t n) {
 }
 
 void Routine::promise_type::operator delete(void* p, std::size_t n) noexcept {
+    LiveGone(Live::Routines);
     const int c = ClassOf(n);
     if (c < 0) {
         ::operator delete(p);

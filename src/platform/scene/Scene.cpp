@@ -4,13 +4,16 @@
 #include <cassert>
 
 #include "platform/core/CurrentWorld.h"
+#include "platform/core/LiveCount.h"
 #include "platform/core/Log.h"
 #include "platform/scene/TypeInfo.h"
 #include "platform/scene/TypeRegistry.h"
 #include "platform/time/Time.h"
 
 namespace cattery {
-Scene::Scene() : world_(&CurrentWorld()), runningSlot_(scene_detail::tRunning), clock_(&Time::clock()) {}
+Scene::Scene() : world_(&CurrentWorld()), runningSlot_(scene_detail::tRunning), clock_(&Time::clock()) {
+    LiveMade(Live::Scenes);
+}
 
 Scene::~Scene() {
     if (*runningSlot_ == this) *runningSlot_ = nullptr;
@@ -24,6 +27,7 @@ Scene::~Scene() {
     // Owned systems (physics) outlive the components, whose destructors still unregister from them.
     systems_.clear();
     ownedSystems_.clear();
+    LiveGone(Live::Scenes);
 }
 
 // ---- creation -------------------------------------------------------------------------------------

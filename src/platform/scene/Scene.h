@@ -101,6 +101,10 @@ public:
     }
 
     RoutineScheduler& routines() { return routines_; }
+    const RoutineScheduler& routines() const { return routines_; }
+    // Delayed and repeating calls waiting to run, and objects waiting for a delayed destroy.
+    size_t delayedCalls() const { return invokes_.size(); }
+    size_t delayedDestroys() const { return delayedDestroys_.size(); }
 
     // The stage registered under `key` (the address of a static object private to its kind), or null.
     FrameStage* FindStage(const void* key) const {

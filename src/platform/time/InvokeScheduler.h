@@ -4,6 +4,7 @@
 // from its due times, not from when it ran. Calls added while the scheduler runs wait for the next tick;
 // cancelled ones are skipped and swept afterwards. The frame's time comes from Time, as for timed
 // sequences and tweens.
+#include <cstddef>
 #include <vector>
 
 #include "platform/core/MethodKey.h"
@@ -23,6 +24,8 @@ public:
     bool IsPending(LifeId owner) const;
     bool IsPending(LifeId owner, const MethodKey& key) const;
     void Run();
+    // Calls waiting, cancelled ones not yet swept included.
+    size_t size() const { return entries_.size(); }
 
 private:
     struct Entry {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/LiveCount.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
@@ -37,8 +38,12 @@ enum PlaceMode { kAppend, kJoin, kInsert };
 
 }  // namespace
 
-TweenManager::TweenManager() = default;
-TweenManager::~TweenManager() = default;
+TweenManager::TweenManager() {
+    LiveMade(Live::TweenManagers);
+}
+TweenManager::~TweenManager() {
+    LiveGone(Live::TweenManagers);
+}
 
 namespace {
 // Its address is the manager's stage key in a scene.
