@@ -670,6 +670,257 @@ void BM_FinishedShop(benchmark::State& state) {
 // 20 s of play a run, five runs: the aggregates give the median of the runs' medians and p99s.
 BENCHMARK(BM_FinishedShop)->Iterations(2400)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
+// The stress shop: the finished shop above held at a fixed load, 5 beds of 8 pets, 5 breeding rooms of
+// 10 babies, 5 helpers, 30 customers, 100 cash pickups lying and 20 falling at all times (goal: at most
+// 83 µs median and 250 µs at the 99th percentile, no heap allocation in a steady frame).
+//
+// Arguments: the customers kept in the shop and the pets (on the beds and waiting in the rooms, 8 to 10 as
+// above), so that the scaling runs double each: customers 15, 30, 60 and pets 45, 90, 180. A bed takes
+// pets × 8 / 90 and a room holds pets × 10 / 90 babies; the beds and rooms beyond 5 of each in the scene
+// are left unbought. The falling cash drops from 3 m in a strip beside the lying cash and is lifted back
+// as soon as it has come down, so 20 pickups are always in the air or landing. The helpers and customers
+// work as in the shop: pets sold off the beds are brought back by the helpers from the rooms, which breed
+// again; the customers buy faster than that, so the bench tops the beds up after each frame
+// ("pets_per_bed" and "babies_per_room" give the load held).
+//
+// "per_customer_us" and "per_pet_us" are the median divided by the count: when they do not grow from one
+// run to the next as the count doubles, the cost grows linearly or better.
+constexpr int kFalling = 20;
+constexpr float kDropHeight = 3.0f;
+
+void BM_StressShop(benchmark::State& state) {
+    const int customers = int(state.range(0));
+    const int pets = int(state.range(1));
+    const int perBed = pets * kPetsPerBed / 90;
+    const int perRoom = pets * kWaiting / 90;
+    RegisterAllTypes();
+    const std::vector<Zone> zones = ShopZones();
+    const bool haveHelpers = Resources::Load<Template>("Staff/helper") != nullptr;
+    auto store = PrefsStore::OpenMemory();
+    PrepareSave(*store);
+    int paidRooms = 0, paidBeds = 0;
+    for (const Zone& z : zones) {
+        if ((z.isbed ? paidBeds : paidRooms) >= (z.isbed ? kBeds : kRooms)) continue;
+        ++(z.isbed ? paidBeds : paidRooms);
+        store->SetString("currBuildValue_" + z.savestr, std::to_string(z.price));
+        if (z.isbed) {
+            // A bed recreates at most its template's capacity; the rest is placed after the first frame.
+            store->SetInt("petnum_" + z.savestr, std::min(perBed, kPetsPerBed));
+            for (int p = 0; p < std::min(perBed, kPetsPerBed); ++p)
+                store->SetString("pet_" + std::to_string(p) + z.savestr, "012");
+        } else {
+            PrepareRoom(*store, z.savestr);
+            store->SetInt("崽子数量" + z.savestr, perRoom);
+        }
+    }
+    for (const char* flag : {"un0", "un1", "un2", "uns0", "uns1", "uns2", "uns3", "uns4"})
+        store->SetInt(flag, 1);
+    if (haveHelpers) store->SetInt("helpernum", kHelpers);
+
+    Engine engine(*store);
+    engine.LoadScene(MainScenePath());
+    Scene& scene = engine.scene();
+    scene.Reserve(8192);
+    TweenManager::Of(scene).Reserve(1024);
+    engine.RunFrame(kFrame);
+
+    auto* manager = scene.FindObjectOfType<CustomerManager>();
+    auto roomT = Resources::Load<Template>("Rooms/PetRoom");
+    auto bedT = Resources::Load<Template>("Beds/Bed");
+    auto cashT = Resources::Load<Template>("Pickups/cash");
+    const auto* pick = scene.FindObjectOfType<PickManager>();
+    if (!manager || !roomT || !bedT || !cashT || !pick) {
+        state.SkipWithError("the spawner, the player, Rooms/PetRoom, Beds/Bed or Pickups/cash did not load");
+        return;
+    }
+    std::vector<PetRoom*> rooms = AllOf<PetRoom>(scene);
+    std::vector<Bed*> beds = AllOf<Bed>(scene);
+    for (int i = 0; rooms.size() < size_t(kRooms); ++i) {
+        const std::string s = "benchroom" + std::to_string(i);
+        store->SetInt("崽子数量" + s, perRoom);
+        SceneObject* o = scene.Instantiate(*roomT, {float(i - 2) * 5.8f, 0.0f, 11.0f}, glm::quat(1, 0, 0, 0));
+        rooms.push_back(o->GetComponent<PetRoom>());
+        rooms.back()->Init(s);
+    }
+    for (int i = 0; beds.size() < size_t(kBeds); ++i) {
+        const std::string s = "benchbed" + std::to_string(i);
+        store->SetInt("petnum_" + s, std::min(perBed, kPetsPerBed));
+        SceneObject* o = scene.Instantiate(*bedT, {float(i - 2) * 5.0f, 0.0f, -9.0f}, glm::quat(1, 0, 0, 0));
+        beds.push_back(o->GetComponent<Bed>());
+        beds.back()->Init(s);
+    }
+    for (PetRoom* r : rooms)
+        r->maxBabyNum = perRoom;
+    for (Bed* b : beds) {
+        b->maxPets = perBed;
+        while (b->HaveEmpty() && b->petPrefab)
+            b->FlyToBed(scene.Instantiate(*b->petPrefab), false);
+    }
+    for (int i = 0; i < kCash; ++i)
+        scene.Instantiate(*cashT, glm::vec3(3.0f + float(i % 10) * 0.8f, 0.6f, 4.0f + float(i / 10) * 0.8f),
+                          glm::quat(1, 0, 0, 0));
+    std::vector<Ref<SceneObject>> lying;
+    for (Money* m : AllOf<Money>(scene))
+        lying.emplace_back(&m->sceneObject());
+    // Each falling pickup starts at its own height, from half the drop up, so that they land one after
+    // another.
+    std::vector<Ref<Money>> falling;
+    for (int i = 0; i < kFalling; ++i) {
+        const glm::vec3 at(3.0f + float(i % 10) * 0.8f, kDropHeight * (0.55f + 0.45f * float(i) / kFalling),
+                           2.0f + float(i / 10) * 0.8f);
+        SceneObject* o = scene.Instantiate(*cashT, at, glm::quat(1, 0, 0, 0));
+        lying.emplace_back(o);
+        falling.emplace_back(o->GetComponent<Money>());
+    }
+    uint64_t drops = 0;
+    auto lift = [&] {
+        for (const Ref<Money>& m : falling) {
+            if (!m || !m->rig) continue;
+            Transform& t = m->transform();
+            const glm::vec3 p = t.position();
+            if (p.y < kDropHeight * 0.5f && m->rig->velocity().y > -0.05f) {
+                t.SetPositionAndRotation({p.x, kDropHeight, p.z}, glm::quat(1, 0, 0, 0));
+                m->rig->SetVelocity(glm::vec3(0.0f));
+                m->rig->SetAngularVelocity(glm::vec3(0.0f));
+                ++drops;
+            }
+        }
+    };
+
+    uint64_t moved = 0, collected = 0;
+    struct Spilt {
+        Ref<Money> money;
+        int64_t seen;
+    };
+    std::vector<Spilt> spilt;
+    std::vector<Money*> found;
+    spilt.reserve(256);
+    found.reserve(256);
+    int64_t frame = 0;
+    // As in the finished shop: customers back to their number, the helpers' work when there are none, cash
+    // collected once it has lain long enough; then the falling cash lifted. True when it made or destroyed
+    // an object.
+    auto play = [&] {
+        bool changed = false;
+        while (manager->custumerAIs.size() < size_t(customers) && manager->BringOneCustomer())
+            changed = true;
+        if (!haveHelpers)
+            for (Bed* bed : beds) {
+                if (!bed->HaveEmpty()) continue;
+                PetRoom* from = nullptr;
+                for (PetRoom* r : rooms)
+                    if (r->HaveBaby() && (!from || r->curBabyNum > from->curBabyNum)) from = r;
+                if (!from) break;
+                if (SceneObject* baby = from->PlayerCollectPet()) {
+                    bed->FlyToBed(baby);
+                    ++moved;
+                }
+            }
+        ++frame;
+        found.clear();
+        for (SceneObject* root : scene.roots())
+            if (auto* m = root->GetComponent<Money>(); m && !m->canadd && !root->destroying())
+                found.push_back(m);
+        for (Money* m : found) {
+            if (std::any_of(lying.begin(), lying.end(),
+                            [&](const Ref<SceneObject>& c) { return c.get() == &m->sceneObject(); }))
+                continue;
+            auto it =
+                std::find_if(spilt.begin(), spilt.end(), [&](const Spilt& s) { return s.money.get() == m; });
+            if (it == spilt.end()) {
+                spilt.push_back({m, frame});
+            } else if (float(frame - it->seen) * kFrame >= kCashLies) {
+                m->FlyToPlayer(&pick->transform());
+                ++collected;
+            }
+        }
+        std::erase_if(spilt, [](const Spilt& s) { return !s.money || s.money->canadd; });
+        lift();
+        // The customers buy faster than 5 helpers carry: the beds are topped up as a bigger shop's
+        // helpers would keep them.
+        for (Bed* bed : beds)
+            while (bed->HaveEmpty() && bed->petPrefab) {
+                bed->FlyToBed(scene.Instantiate(*bed->petPrefab), false);
+                changed = true;
+            }
+        return changed;
+    };
+    for (int f = 0; f < 120 * 20; ++f) {
+        engine.RunFrame(kFrame);
+        play();
+    }
+
+    std::vector<double> all, steady;
+    all.reserve(size_t(state.max_iterations));
+    steady.reserve(size_t(state.max_iterations));
+    uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, changedFrames = 0, waitingBabies = 0,
+             petsOnBeds = 0, looks = 0, allocs = 0, inAir = 0;
+    const uint64_t moved0 = moved, collected0 = collected, drops0 = drops;
+    bool lastChanged = true;
+    for (auto _ : state) {
+        const size_t objects = scene.objectCount();
+        const uint64_t made = scene.objectsMade();
+        const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
+        const auto t0 = std::chrono::steady_clock::now();
+        MeasuredFrame(engine);
+        const auto t1 = std::chrono::steady_clock::now();
+        const uint64_t frameAllocs = gAllocations.load(std::memory_order_relaxed) - a0;
+        allocs += frameAllocs;
+        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        all.push_back(us);
+        const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
+        changedFrames += changed;
+        if (!changed && !lastChanged) {
+            steady.push_back(us);
+            steadyAllocs += frameAllocs;
+            steadyFramesAllocating += frameAllocs != 0;
+        }
+        if (looks++ % 64 == 0) {
+            for (const PetRoom* r : rooms)
+                waitingBabies += uint64_t(r->curBabyNum);
+            for (const Bed* b : beds)
+                petsOnBeds += uint64_t(b->curPetCounts);
+            for (const Ref<Money>& m : falling)
+                inAir += m && m->transform().position().y > 0.6f;
+        }
+        lastChanged = play() || changed;
+    }
+    const double samples = double((looks + 63) / 64);
+    const double median = Quantile(all, 0.5);
+    state.counters["customers"] = double(manager->custumerAIs.size());
+    state.counters["helpers"] = haveHelpers ? double(kHelpers) : 0.0;
+    state.counters["babies_per_room"] =
+        samples > 0 ? double(waitingBabies) / (samples * double(rooms.size())) : 0.0;
+    state.counters["pets_per_bed"] = samples > 0 ? double(petsOnBeds) / (samples * double(beds.size())) : 0.0;
+    state.counters["cash_in_air"] = samples > 0 ? double(inAir) / samples : 0.0;
+    state.counters["cash_drops"] = double(drops - drops0);
+    state.counters["pets_moved"] = double(moved - moved0);
+    state.counters["cash_collected"] = double(collected - collected0);
+    state.counters["objects"] = double(scene.objectCount());
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = Quantile(all, 0.99);
+    state.counters["steady_median_us"] = Quantile(steady, 0.5);
+    state.counters["steady_p99_us"] = Quantile(steady, 0.99);
+    state.counters["steady_frames"] = double(steady.size());
+    state.counters["changed_frames"] = double(changedFrames);
+    state.counters["allocs_per_frame"] = double(allocs) / double(all.size());
+    state.counters["steady_allocs"] = double(steadyAllocs);
+    state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
+    state.counters["per_customer_us"] = median / double(customers);
+    state.counters["per_pet_us"] = median / double(pets);
+}
+// 20 s of play a run: the stress shop, then the scaling runs (customers doubled at 90 pets, pets doubled
+// at 30 customers).
+BENCHMARK(BM_StressShop)
+    ->ArgNames({"customers", "pets"})
+    ->Args({30, 90})
+    ->Args({15, 90})
+    ->Args({60, 90})
+    ->Args({30, 45})
+    ->Args({30, 180})
+    ->Iterations(2400)
+    ->Unit(benchmark::kMicrosecond);
+
 // The same 20 s of the shop with customers every run, for instruction counts as below (named so that a
 // filter of BM_ShopWithCustomers leaves it out).
 BENCHMARK(BM_ShopWithCustomers)
