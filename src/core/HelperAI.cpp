@@ -48,6 +48,7 @@ void EachHelper(const Scene& scene, F&& f) {
 constexpr size_t kPathRoom = 64;
 constexpr size_t kRoomsRoom = 32;
 constexpr size_t kBlockedRoom = 8;
+constexpr size_t kOthersRoom = 16;
 
 int32_t ClampLevel(int32_t level) {
     return std::clamp(level, 1, 5);
@@ -77,6 +78,7 @@ void HelperAI::Awake() {
     scratch_.vectorPath.reserve(kPathRoom);
     rooms_.reserve(kRoomsRoom);
     blocked_.reserve(kBlockedRoom);
+    others_.reserve(kOthersRoom);
     if (!agent_) {
         Log::Error("{}: HelperAI needs an AvoidanceAgent on its object to walk", sceneObject().Path());
         return;
@@ -135,21 +137,24 @@ void HelperAI::Restore() {
     if (damaged) Save();
 }
 
-bool HelperAI::RoomTaken(const PetRoom& r) const {
-    bool taken = false;
+void HelperAI::FindOthers() const {
+    others_.clear();
     EachHelper(scene(), [&](const HelperAI& h) {
-        if (&h != this && h.room.get() == &r && (h.state == State::ToRoom || h.state == State::Collecting))
-            taken = true;
+        if (&h != this) others_.push_back(&h);
     });
-    return taken;
+}
+
+bool HelperAI::RoomTaken(const PetRoom& r) const {
+    return std::any_of(others_.begin(), others_.end(), [&](const HelperAI* h) {
+        return h->room.get() == &r && (h->state == State::ToRoom || h->state == State::Collecting);
+    });
 }
 
 int32_t HelperAI::FreeFor(const Bed& b) const {
     int32_t free = b.maxPets - b.curPetCounts;
-    EachHelper(scene(), [&](const HelperAI& h) {
-        if (&h != this && h.bed.get() == &b && (h.state == State::ToBed || h.state == State::Unloading))
-            free -= h.currentCount;
-    });
+    for (const HelperAI* h : others_)
+        if (h->bed.get() == &b && (h->state == State::ToBed || h->state == State::Unloading))
+            free -= h->currentCount;
     return free;
 }
 
@@ -157,6 +162,7 @@ PetRoom* HelperAI::BestRoom() const {
     rooms_.clear();
     for (SceneObject* o : scene().roots())
         if (o) Rooms(o->transform(), rooms_);
+    FindOthers();
     PetRoom* best = nullptr;
     for (PetRoom* r : rooms_) {
         // A room whose parents are not chosen has nothing for a helper, and a helper never opens its panel.
@@ -172,6 +178,7 @@ Bed* HelperAI::BestBed() const {
     const GameManager* gm = GameManager::instance.get();
     const BedManager* beds = gm ? gm->bedManager.get() : nullptr;
     if (!beds) return nullptr;
+    FindOthers();
     Bed* best = nullptr;
     float bestDist = std::numeric_limits<float>::max();
     const glm::vec3 at = transform().position();

@@ -100,6 +100,8 @@ private:
     void Save() const;
     void Restore();
     Transform& Anchor();
+    // The other helpers at the top of the scene, gathered once a look for RoomTaken and FreeFor.
+    void FindOthers() const;
     // Babies another helper is after in this room: any other helper heading for it or working in it.
     bool RoomTaken(const PetRoom& r) const;
     // Free places of a bed not yet claimed by other helpers.
@@ -114,7 +116,8 @@ private:
 
     Ref<AvoidanceAgent> agent_;
     mutable NavPath scratch_;
-    mutable std::vector<PetRoom*> rooms_;  // BestRoom's list, kept so that a look allocates nothing
+    mutable std::vector<PetRoom*> rooms_;          // BestRoom's list, kept so that a look allocates nothing
+    mutable std::vector<const HelperAI*> others_;  // FindOthers' list, kept for the same reason
     Ref<Animator> anim_;
     glm::vec3 goal_{0.0f};
     float lookIn_ = 0.0f;

@@ -52,6 +52,7 @@ void Animator::RefreshClips() {
     parts_.clear();
     clips_.clear();
     running_.clips.clear();
+    running_.parts.clear();
     running_.dirty = true;
     resolvedParams_ = 0;
 
@@ -128,6 +129,7 @@ void Animator::RefreshClips() {
         clips_.push_back(std::move(c));
     }
     running_.clips.reserve(clips_.size());
+    running_.parts.reserve(parts_.size());
     ResolveParameters();
 }
 
@@ -161,13 +163,23 @@ void Animator::LateUpdate() {
             c.on = c.param >= 0 && params_[size_t(c.param)].second;
             if (Running(c)) running_.clips.push_back(i);
         }
+        // The parts a running clip poses and those still away from rest: until the next change nothing
+        // else can move, as the running list only shrinks and a part is posed only by a running clip.
+        running_.parts.clear();
+        for (uint32_t i = 0; i < parts_.size(); ++i) {
+            bool touched = parts_[i].posed;
+            for (size_t k = 0; k < running_.clips.size() && !touched; ++k)
+                touched = clips_[running_.clips[k]].part == i;
+            if (touched) running_.parts.push_back(i);
+        }
         running_.dirty = false;
     }
     // Nothing plays and every part is at rest: a character standing still costs this much.
     if (running_.clips.empty() && running_.posedParts == 0) return;
 
     const float fade = blendTime > 0.0f ? std::abs(dt) / blendTime : 2.0f;
-    for (Part& p : parts_) {
+    for (const uint32_t i : running_.parts) {
+        Part& p = parts_[i];
         p.offset = glm::vec3(0.0f);
         p.turn = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
         p.stretch = glm::vec3(1.0f);
@@ -229,7 +241,8 @@ void Animator::LateUpdate() {
     running_.clips.resize(kept);
 
     running_.posedParts = 0;
-    for (Part& p : parts_) {
+    for (const uint32_t i : running_.parts) {
+        Part& p = parts_[i];
         if (!p.transform || (!p.active && !p.posed)) continue;
         // Only what changed is written: each write marks the part's whole subtree as moved.
         Transform& t = *p.transform;

@@ -99,6 +99,7 @@ private:
     // The clips LateUpdate works on; found again after a parameter changes value.
     struct {
         std::vector<uint32_t> clips;  // indices into clips_
+        std::vector<uint32_t> parts;  // indices into parts_: those the frame's pass visits
         uint32_t posedParts = 0;      // parts away from their rest pose after the last frame
         bool dirty = true;
     } running_;

@@ -63,11 +63,21 @@ void Transform::UpdateCache() const {
         worldRot_ = localRot_;
     }
     dirty_ = false;
+    inverseStale_ = true;
 }
 
 const glm::mat4& Transform::localToWorldMatrix() const {
     UpdateCache();
     return world_;
+}
+
+const glm::mat4& Transform::worldToLocalMatrix() const {
+    UpdateCache();
+    if (inverseStale_) {
+        inverse_ = glm::inverse(world_);
+        inverseStale_ = false;
+    }
+    return inverse_;
 }
 
 void Transform::SetLocalRotation(const glm::quat& q) {
@@ -92,7 +102,7 @@ void Transform::SetPosition(const glm::vec3& p) {
         SetLocalPosition(p);
         return;
     }
-    SetLocalPosition(glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1.0f)));
+    SetLocalPosition(glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.0f)));
 }
 
 glm::quat Transform::rotation() const {
@@ -147,7 +157,7 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-    return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(p, 1.0f));
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
 }
 
 void Transform::DetachFromParent() {

@@ -75,6 +75,9 @@ public:
     void Rotate(const glm::vec3& localEulerDegrees);
 
     const glm::mat4& localToWorldMatrix() const;
+    // The inverse of localToWorldMatrix(), kept until this transform or an ancestor changes: walkers under
+    // a container that stays put set their world position every frame.
+    const glm::mat4& worldToLocalMatrix() const;
     glm::vec3 TransformPoint(const glm::vec3& p) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
 
@@ -114,10 +117,12 @@ private:
     glm::vec3 localScale_{1.0f};
     uint32_t version_ = 0;
     mutable bool dirty_ = true;
+    mutable bool inverseStale_ = true;  // inverse_ is not the inverse of world_
     uint32_t watches_ = 0;
     uint64_t* watchCounter_ = nullptr;
     mutable glm::mat4 world_{1.0f};
     mutable glm::quat worldRot_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::mat4 inverse_{1.0f};
 };
 
 // Euler helpers in the transform's convention (degrees, z then x then y).

@@ -144,6 +144,47 @@ TEST_F(AnimatorClipTest, ClipsOnOnePartAddUp) {
     EXPECT_TRUE(Near(L().localPosition(), restPos + glm::vec3(0, Wave(0.01f, 4, 0, 0.31f), 0.05f), 1e-5f));
 }
 
+// Parts whose clips agree in all but one of frequency, phase, amplitude and axis: each still gets its own
+// pose (a character's legs share waves and turns, and what they share must not leak into a part that
+// differs), and two parts that agree in everything get the same one.
+TEST_F(AnimatorClipTest, PartsWithAlikeClipsEachFollowTheirOwn) {
+    struct Row {
+        const char* name;
+        glm::vec3 axis;
+        float amplitude, frequency, phase;
+    };
+    const Row rows[] = {
+        {"first", {1, 0, 0}, 25, 2.5f, 0.0f},           {"same as first", {1, 0, 0}, 25, 2.5f, 0.0f},
+        {"other phase", {1, 0, 0}, 25, 2.5f, 0.5f},     {"other frequency", {1, 0, 0}, 25, 1.2f, 0.0f},
+        {"other amplitude", {1, 0, 0}, 15, 2.5f, 0.0f}, {"other axis", {0, 1, 0}, 25, 2.5f, 0.0f},
+    };
+    std::vector<SceneObject*> parts;
+    for (const Row& r : rows) {
+        SceneObject* part = scene->CreateObject(r.name, &model->transform(), false);
+        parts.push_back(part);
+        Clip("Walk", "swing", r.axis, r.amplitude, r.frequency, r.phase, &part->transform());
+        // A bob of the same wave on the same parts: waves are shared between kinds too.
+        Clip("Walk", "bob", {0, 1, 0}, 0.01f, r.frequency, r.phase, &part->transform());
+    }
+    anim->SetBool("Walk", true);
+    std::vector<SceneObject*> live{model, leg};
+    live.insert(live.end(), parts.begin(), parts.end());
+    scene->GoLive(live);
+    for (const float t : {0.13f, 0.37f}) {
+        RunFor(t - Time::time());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Row& r = rows[i];
+            const Transform& p = parts[i]->transform();
+            const glm::quat want = glm::angleAxis(glm::radians(Wave(r.amplitude, r.frequency, r.phase, t)),
+                                                  glm::normalize(r.axis));
+            EXPECT_TRUE(SameRotation(p.localRotation(), want)) << r.name << " at " << t;
+            EXPECT_TRUE(Near(p.localPosition(), glm::vec3(0, Wave(0.01f, r.frequency, r.phase, t), 0), 1e-5f))
+                << r.name << " at " << t;
+        }
+        EXPECT_EQ(parts[0]->transform().localRotation(), parts[1]->transform().localRotation());
+    }
+}
+
 TEST_F(AnimatorClipTest, SpeedScalesPlaybackAndZeroFreezesThePose) {
     Clip("Walk", "bob", {0, 1, 0}, 0.1f, 1.0f);
     anim->SetBool("Walk", true);

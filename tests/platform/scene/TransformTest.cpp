@@ -70,6 +70,55 @@ TEST(Transform, SetParentKeepsOrKeepsNotTheWorldPlacement) {
     EXPECT_TRUE(a.IsChildOf(parent));
 }
 
+// A child placed in world space again and again while its ancestors change in between: every change of
+// an ancestor (or of the parent itself) must reach the world-to-local conversion it is placed through.
+TEST(Transform, WorldPlacementFollowsEveryChangeAboveIt) {
+    struct Step {
+        const char* what;
+        void (*change)(Transform& grand, Transform& parent, Transform& other);
+    };
+    const Step steps[] = {
+        {"nothing", [](Transform&, Transform&, Transform&) {}},
+        {"parent moves",
+         [](Transform&, Transform& p, Transform&) {
+             p.SetLocalPosition({3, 1, -2});
+         }},
+        {"parent turns",
+         [](Transform&, Transform& p, Transform&) {
+             p.SetLocalEulerAngles({0, 70, 10});
+         }},
+        {"parent scales",
+         [](Transform&, Transform& p, Transform&) {
+             p.SetLocalScale({2, 0.5f, 3});
+         }},
+        {"grandparent moves",
+         [](Transform& g, Transform&, Transform&) {
+             g.SetPosition({-4, 0, 6});
+         }},
+        {"grandparent turns",
+         [](Transform& g, Transform&, Transform&) {
+             g.SetEulerAngles({20, 0, 0});
+         }},
+        {"parent changes parent", [](Transform&, Transform& p, Transform& o) { p.SetParent(&o, false); }},
+    };
+    Scene scene;
+    Transform& grand = scene.CreateObject("g")->transform();
+    Transform& other = scene.CreateObject("o")->transform();
+    other.SetPosition({7, 2, 7});
+    other.SetEulerAngles({0, 200, 0});
+    Transform& parent = scene.CreateObject("p", &grand)->transform();
+    Transform& child = scene.CreateObject("c", &parent)->transform();
+    const glm::vec3 want{1.5f, 0.25f, -3.0f};
+    for (const Step& s : steps) {
+        child.SetPosition({0, 9, 0});  // through the conversion as it stands before the change
+        s.change(grand, parent, other);
+        child.SetPosition(want);
+        ExpectVec(child.position(), want);
+        ExpectVec(parent.InverseTransformPoint(want), child.localPosition());
+        if (::testing::Test::HasFailure()) FAIL() << "after: " << s.what;
+    }
+}
+
 TEST(Transform, CannotBecomeItsOwnDescendant) {
     Scene scene;
     Transform& a = scene.CreateObject("a")->transform();
