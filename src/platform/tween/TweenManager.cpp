@@ -461,6 +461,8 @@ void TweenManager::Begin(uint32_t i, Hot& r) {
         case TweenKind::Rotate:
             L(i).worldFrom = FromQuat(t.rotation());
             Resolve(i, r);
+            // Once: turning both ends by the parent leaves the angle and the way between them as they are.
+            PrepareTurn(glm::dot(L(i).worldFrom, L(i).worldTo), r.angle, r.toWeight);
             break;
         case TweenKind::LocalRotate:
             r.from = FromQuat(t.localRotation());
@@ -476,6 +478,7 @@ void TweenManager::Begin(uint32_t i, Hot& r) {
             l.worldFrom = FromQuat(current);
             r.kind = TweenKind::Rotate;
             Resolve(i, r);
+            PrepareTurn(glm::dot(l.worldFrom, l.worldTo), r.angle, r.toWeight);
             break;
         }
         case TweenKind::Float:
@@ -510,7 +513,6 @@ void TweenManager::Resolve(uint32_t i, Hot& r) {
             r.from = l.worldFrom;
             r.to = l.worldTo;
         }
-        PrepareTurn(glm::dot(l.worldFrom, l.worldTo), r.angle, r.toWeight);
     }
     // Read after the parent's matrix and rotation: those reads do not change its version.
     r.space = parent;
