@@ -65,7 +65,9 @@ TEST_F(CommandLine, WrongArgumentsExitWithUsage) {
                            "sim --autoplay --seeds 3",
                            "sim --autoplay --seeds 0 --memory",
                            "sim --autoplay --script s.jsonl",
-                           "shot --out x.png --autoplay"};
+                           "shot --out x.png --autoplay",
+                           "sim --quit-after-frames 1",
+                           "play --quit-after-frames 0"};
     for (const char* c : cases) {
         RunResult r = Cattery(c);
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;
