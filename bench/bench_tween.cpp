@@ -1,6 +1,7 @@
 // The tween engine: (1) the cost of one update per running tween, with 1,000 long local moves and scales
-// on 1,000 objects (goal: 15 ns per tween per frame); (2) heap allocations per started tween once the
-// pool has grown (goal: 0), counted by replacing the global operator new.
+// on 1,000 objects (goal: 5 ns per tween per frame), and with world moves, world turns and floats under a
+// turned parent (goal: 12 ns); (2) heap allocations per started tween once the pool has grown (goal: 0),
+// counted by replacing the global operator new.
 #include <benchmark/benchmark.h>
 
 #include "CountingNew.h"
@@ -59,8 +60,10 @@ void BM_UpdateOf1000RunningTweens(benchmark::State& state) {
 BENCHMARK(BM_UpdateOf1000RunningTweens);
 
 // The same with the heavier kinds: world moves and world rotations under a rotated parent, plus floats
-// with a callback. For information; the goal above is for local moves and scales.
+// with a callback. The parent stands still, as most parents do while their children move.
+// state.range(0) = 1: the parent moves every frame, so every world tween works out its ends again.
 void BM_UpdateOf1000WorldTweens(benchmark::State& state) {
+    const bool movingParent = state.range(0) != 0;
     Time::Reset();
     Scene scene;
     Transform& parent = scene.CreateObject("parent")->transform();
@@ -85,15 +88,17 @@ void BM_UpdateOf1000WorldTweens(benchmark::State& state) {
         }
     }
     m.Update();
+    float x = 0.0f;
     for (auto _ : state) {
         Time::BeginFrame(kFrame);
+        if (movingParent) parent.SetLocalPosition({x += 0.001f, 0.0f, 0.0f});
         m.Update();
     }
     benchmark::DoNotOptimize(sink);
     state.counters["per_tween"] = benchmark::Counter(
         kTweens, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_UpdateOf1000WorldTweens);
+BENCHMARK(BM_UpdateOf1000WorldTweens)->ArgName("moving_parent")->Arg(0)->Arg(1);
 
 // Starts a batch the way game code does: each kind with callbacks, and a sequence every tenth.
 void StartBatch(std::vector<Transform*>& objs, int* completes) {

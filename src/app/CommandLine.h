@@ -34,8 +34,9 @@ struct Options {
     double at = 1.0;               // shot --at SECONDS of game time
     int32_t width = 720;           // shot --size WxH
     int32_t height = 1280;
-    double quitAfter = 0.0;    // play --quit-after SECONDS (hidden: window checks)
-    double renderScale = 1.0;  // play, shot --render-scale S
+    double quitAfter = 0.0;       // play --quit-after SECONDS (hidden: window checks)
+    int64_t quitAfterFrames = 0;  // play --quit-after-frames N (hidden: start-up timing)
+    double renderScale = 1.0;     // play, shot --render-scale S
     // shot --camera X,Y,Z,PITCH,YAW: the main camera's world pose (degrees), its followers stopped
     std::optional<std::array<float, 5>> camera;
     bool verbose = false;            // play, shot --verbose: the libraries' own messages too

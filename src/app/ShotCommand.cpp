@@ -151,6 +151,7 @@ int RunPlay(const Options& o) {
         input.SetWindowSize(ws.x, ws.y);
         DesktopOptions d;
         d.quitAfter = o.quitAfter;
+        d.quitAfterFrames = o.quitAfterFrames;
         d.report = o.quitAfter > 0.0;
         d.renderScale = float(o.renderScale);
         d.onPause = [&](bool paused) {

@@ -3,6 +3,7 @@
 #include "app/Registration.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/random/Random.h"
 #include "platform/resources/Resources.h"
@@ -12,8 +13,13 @@ namespace cattery {
 
 std::unique_ptr<PrefsStore> OpenSave(const Options& o) {
     if (o.memory) return PrefsStore::OpenMemory();
+    const std::filesystem::path file = o.save.empty() ? PrefsStore::DefaultPath() : o.save;
+    // The navmesh's tiles live beside the save they were built for.
+    std::filesystem::path tiles = file;
+    tiles += ".navtiles";
+    NavMesh::SetTileCacheFile(tiles);
     try {
-        return PrefsStore::Open(o.save.empty() ? PrefsStore::DefaultPath() : o.save);
+        return PrefsStore::Open(file);
     } catch (const std::exception& e) {
         Log::Error("{}", e.what());
         return nullptr;

@@ -73,7 +73,9 @@ TEST_F(CommandLine, WrongArgumentsExitWithUsage) {
                            "sim --autoplay --soak --memory",
                            "sim --soak --memory --timeline t.csv",
                            "sim --autoplay --soak --seeds 2 --memory --timeline t.csv",
-                           "sim --autoplay --soak --memory --timeline t.csv --journal j.jsonl"};
+                           "sim --autoplay --soak --memory --timeline t.csv --journal j.jsonl",
+                           "sim --quit-after-frames 1",
+                           "play --quit-after-frames 0"};
     for (const char* c : cases) {
         RunResult r = Cattery(c);
         EXPECT_EQ(r.status, 2) << c << "\n" << r.out;

@@ -245,4 +245,22 @@ TEST(Window, WithoutADisplayPlaySaysSoAndPointsToSim) {
     }
 }
 
+// The start-up timing's way out: the loop ends right after its first swap, well before the time bound,
+// and the game closes as if the window had been closed.
+TEST(Window, QuitAfterFramesEndsRightAfterTheFirstSwap) {
+    const std::string cmd =
+        std::string("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 800x1400x24' ") +
+        CATTERY_BINARY + " play --memory --quit-after-frames 1 --quit-after 30 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string all;
+    char buf[1024];
+    while (std::fgets(buf, sizeof buf, p))
+        all += buf;
+    const int st = pclose(p);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << all;
+    EXPECT_NE(all.find("window: x11 driver"), std::string::npos) << all;  // the window came up
+    EXPECT_EQ(all.find("quit after 30 s"), std::string::npos) << all;     // not ended by the time bound
+}
+
 }  // namespace

@@ -64,6 +64,7 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
     const uint64_t start = SDL_GetPerformanceCounter();
     uint64_t last = start;
     bool running = true, paused = false;
+    int64_t framesShown = 0;
     PauseMenu menu;
     glm::vec2 mouse(-1.0f);
     auto setPaused = [&](bool p, const char* why) {
@@ -150,6 +151,7 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
             engine.RunFrame(dt);
         }
         window.Swap();
+        if (options.quitAfterFrames > 0 && ++framesShown >= options.quitAfterFrames) break;
 
         if (options.quitAfter > 0.0 &&
             double(SDL_GetPerformanceCounter() - start) / double(freq) >= options.quitAfter) {

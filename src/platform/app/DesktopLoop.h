@@ -22,6 +22,9 @@ struct DesktopOptions {
     // Seconds of real time after which the loop ends as if the window was closed; 0 never. For checks
     // under a virtual X server.
     double quitAfter = 0.0;
+    // Frames after whose swap the loop ends the same way; 0 never. For timing the start-up to the first
+    // frame on screen.
+    int64_t quitAfterFrames = 0;
     // Writes "window: ..." and pause changes to the log, for those checks.
     bool report = false;
     // The scene's share of the window's resolution on each axis (see Renderer::SetRenderScale).

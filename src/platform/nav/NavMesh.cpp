@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/nav/NavTileCache.h"
 #include "platform/nav/NavTiles.h"
 #include "platform/nav/Seeker.h"
 #include "platform/scene/Scene.h"
@@ -33,12 +34,25 @@ NavMesh& NavMesh::Of(Scene& scene) {
     return static_cast<NavMesh&>(scene.AddStage(&kStageKey, std::make_unique<NavMesh>(scene)));
 }
 
+namespace {
+std::filesystem::path& TileCacheFile() {
+    static std::filesystem::path file;
+    return file;
+}
+}  // namespace
+
+void NavMesh::SetTileCacheFile(const std::filesystem::path& file) {
+    TileCacheFile() = file;
+}
+
 NavMesh::NavMesh(Scene& scene)
     : scene_(&scene),
       mesh_(nullptr, dtFreeNavMesh),
       query_(nullptr, dtFreeNavMeshQuery),
       input_(std::make_unique<nav_detail::NavInput>()),
-      scratch_(std::make_unique<nav_detail::TileScratch>()) {}
+      scratch_(std::make_unique<nav_detail::TileScratch>()) {
+    if (!TileCacheFile().empty()) cache_ = std::make_unique<nav_detail::NavTileCache>(TileCacheFile());
+}
 
 NavMesh::~NavMesh() = default;
 
@@ -138,6 +152,7 @@ bool NavMesh::EnsureBuilt() {
     tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
     for (const TileKey& t : tiles)
         RebuildTile(t.x, t.z);
+    if (cache_) cache_->Save();
     if (polys_ == 0) {
         Log::Warning("navmesh of scene '{}': nothing walkable", scene_->name);
         return false;
@@ -149,8 +164,8 @@ bool NavMesh::RebuildTile(int tx, int tz) {
     unsigned char* data = nullptr;
     int size = 0, polys = 0;
     const char* step = "";
-    const nav_detail::TileBuild result =
-        nav_detail::BuildTile(*input_, settings, tx, tz, *scratch_, &data, &size, &polys, &step);
+    const nav_detail::TileBuild result = nav_detail::BuildTile(*input_, settings, tx, tz, *scratch_, &data,
+                                                               &size, &polys, &step, cache_.get());
     if (result == nav_detail::TileBuild::Failed)
         Log::Error(
             "navmesh of scene '{}': Recast failed at {} in tile ({}, {}); the tile keeps its old polygons",
@@ -188,6 +203,10 @@ int NavMesh::BuildMarkedTiles(int count) {
     pendingTiles_.erase(pendingTiles_.begin(), pendingTiles_.begin() + n);
     tileRebuilds_ += n;
     return n;
+}
+
+int NavMesh::tilesFromCache() const {
+    return cache_ ? cache_->hits() : 0;
 }
 
 int NavMesh::tileCount() const {
@@ -299,6 +318,8 @@ void NavMesh::RunStage() {
 }
 
 void NavMesh::Shutdown() {
+    // Tiles rebuilt in play (after unlocks) are the next start's tiles.
+    if (cache_) cache_->Save();
     queue_.clear();
     draining_.clear();
     kept_.clear();

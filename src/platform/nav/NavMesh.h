@@ -14,6 +14,7 @@
 // frame. A request whose Seeker was destroyed (or is being destroyed) is dropped unanswered; one whose
 // Seeker is switched off (disabled, or its object inactive) keeps its place and is answered once it is on.
 #include <cstdint>
+#include <filesystem>
 #include <glm/glm.hpp>
 #include <memory>
 #include <vector>
@@ -32,6 +33,7 @@ class Seeker;
 namespace nav_detail {
 struct NavInput;
 struct TileScratch;
+class NavTileCache;
 }  // namespace nav_detail
 
 struct NavPath {
@@ -73,6 +75,10 @@ public:
 
     explicit NavMesh(Scene& scene);
     ~NavMesh() override;
+
+    // Navmeshes made after this keep their tiles in `file` between runs (NavTileCache.h): a start then
+    // builds only the tiles whose input changed. Empty (the default) keeps no file.
+    static void SetTileCacheFile(const std::filesystem::path& file);
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
 
@@ -98,6 +104,8 @@ public:
     size_t pendingTiles() const { return pendingTiles_.size(); }
     // Tiles with polygons in the mesh.
     int tileCount() const;
+    // Tiles taken from the tile cache file instead of built, since the mesh was made.
+    int tilesFromCache() const;
     // Wall-clock length of the last stage run (tiles and paths), for benchmarks and the debug overlay;
     // nothing is decided by it.
     double lastStageSeconds() const { return lastStageSeconds_; }
@@ -154,7 +162,8 @@ private:
     std::unique_ptr<nav_detail::NavInput> input_;
     bool inputStale_ = true;
     std::unique_ptr<nav_detail::TileScratch> scratch_;
-    std::vector<TileKey> pendingTiles_;  // in the order marked, each once
+    std::unique_ptr<nav_detail::NavTileCache> cache_;  // null without a cache file
+    std::vector<TileKey> pendingTiles_;                // in the order marked, each once
     std::vector<PhysicsWorld::StaticChange> changes_;
     std::vector<Request> queue_;
     std::vector<Request> draining_;

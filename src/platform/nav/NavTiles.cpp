@@ -1,13 +1,16 @@
 #include "platform/nav/NavTiles.h"
 
+#include <recastnavigation/DetourAlloc.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/Recast.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/NavTileCache.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Scene.h"
@@ -158,8 +161,79 @@ TileRange TilesTouching(const NavSettings& st, const glm::vec3& min, const glm::
     return {tile(min.x - grow), tile(min.z - grow), tile(max.x + grow), tile(max.z + grow)};
 }
 
+TileBuild BuildTileFromInput(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
+                             unsigned char** data, int* size, int* polys, const char** failedStep);
+
+namespace {
+
+template <class T>
+void Put(std::string& key, const T& v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Every input the build of a tile reads, in the order it reads it (NavTileCache.h).
+void TileKey(const NavSettings& st, int tx, int tz, const std::vector<const NavBox*>& picked,
+             std::string& key) {
+    key.clear();
+    for (float f :
+         {st.cellSize, st.cellHeight, st.maxSlopeDegrees, st.agentHeight, st.maxClimb, st.agentRadius})
+        Put(key, f);
+    for (int i : {st.tileCells, tx, tz, static_cast<int>(picked.size())})
+        Put(key, i);
+    for (const NavBox* b : picked) {
+        for (const glm::vec3& c : b->corners)
+            Put(key, c);
+        Put(key, b->min);
+        Put(key, b->max);
+        Put(key, static_cast<char>(b->floor));
+        Put(key, static_cast<uint32_t>(b->hull.size()));
+        key.append(reinterpret_cast<const char*>(b->hull.data()), b->hull.size() * sizeof(float));
+    }
+}
+
+}  // namespace
+
 TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
-                    unsigned char** data, int* size, int* polys, const char** failedStep) {
+                    unsigned char** data, int* size, int* polys, const char** failedStep,
+                    NavTileCache* cache) {
+    if (!cache) return BuildTileFromInput(in, st, tx, tz, scratch, data, size, polys, failedStep);
+    // The boxes the build picks, picked the same way, for the key.
+    const float tw = TileWidth(st);
+    const float pad = static_cast<float>(BorderCells(st)) * st.cellSize;
+    const float x0 = static_cast<float>(tx) * tw - pad, z0 = static_cast<float>(tz) * tw - pad;
+    const float x1 = static_cast<float>(tx + 1) * tw + pad, z1 = static_cast<float>(tz + 1) * tw + pad;
+    scratch.picked.clear();
+    for (const NavBox& b : in.boxes)
+        if (!(b.max.x < x0 || b.min.x > x1 || b.max.z < z0 || b.min.z > z1)) scratch.picked.push_back(&b);
+    TileKey(st, tx, tz, scratch.picked, scratch.key);
+    if (const NavTileCache::Entry* e = cache->Find(scratch.key)) {
+        *data = nullptr;
+        *size = 0;
+        *polys = 0;
+        if (!e->built) return TileBuild::Empty;
+        *data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(e->data.size()), DT_ALLOC_PERM));
+        if (!*data) {
+            *failedStep = "the memory for a cached tile";
+            return TileBuild::Failed;
+        }
+        std::memcpy(*data, e->data.data(), e->data.size());
+        *size = static_cast<int>(e->data.size());
+        *polys = e->polys;
+        return TileBuild::Built;
+    }
+    const std::string key = scratch.key;
+    const TileBuild result = BuildTileFromInput(in, st, tx, tz, scratch, data, size, polys, failedStep);
+    if (result == TileBuild::Failed) return result;  // said by the caller; tried again next time
+    NavTileCache::Entry e;
+    e.built = result == TileBuild::Built;
+    e.polys = *polys;
+    if (e.built) e.data.assign(*data, *data + *size);
+    cache->Store(key, std::move(e));
+    return result;
+}
+
+TileBuild BuildTileFromInput(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
+                             unsigned char** data, int* size, int* polys, const char** failedStep) {
     *data = nullptr;
     *size = 0;
     *polys = 0;

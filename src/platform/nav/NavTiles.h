@@ -10,6 +10,7 @@
 // what lies further away cannot change its polygons, so a change rebuilds only the tiles its box touches
 // after growing it by that border (TileRange).
 #include <glm/glm.hpp>
+#include <string>
 #include <vector>
 
 namespace cattery {
@@ -18,6 +19,8 @@ class Scene;
 struct NavSettings;
 
 namespace nav_detail {
+
+class NavTileCache;
 
 struct NavBox {
     glm::vec3 corners[8];  // world space
@@ -50,14 +53,17 @@ struct TileScratch {
     std::vector<int> tris;
     std::vector<unsigned char> areas;
     std::vector<const NavBox*> picked;
+    std::string key;  // the tile's key in a NavTileCache
 };
 
 enum class TileBuild { Built, Empty, Failed };
 
 // The Detour data of tile (tx, tz) (dtAlloc'ed; the caller hands it to the mesh or frees it), or Empty
 // when nothing walkable lies in it. Failed names the Recast step in *failedStep.
+// With a cache, a tile found under its key is taken from it, and a tile built is stored in it.
 TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
-                    unsigned char** data, int* size, int* polys, const char** failedStep);
+                    unsigned char** data, int* size, int* polys, const char** failedStep,
+                    NavTileCache* cache = nullptr);
 
 }  // namespace nav_detail
 }  // namespace cattery

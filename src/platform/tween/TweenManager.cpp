@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 
 #include "platform/core/LiveCount.h"
 #include "platform/core/Log.h"
@@ -140,6 +141,8 @@ TweenId TweenManager::Create(TweenKind kind, Transform* target, LifeId owner, fl
     h.from = from;
     h.to = to;
     h.flags = static_cast<uint8_t>(axis << kAxisShift);
+    // A world move or turn writes this end exactly, even when completed before it starts.
+    L(i).worldTo = to;
     pending_.push_back(i);
     ++live_;
     return {i, L(i).gen};
@@ -197,6 +200,7 @@ void TweenManager::Detach(uint32_t i) {
     for (size_t k = running_.size(); k-- > 0;)
         if (running_[k] == i) {
             running_[k] = kNone;
+            sweep_ = true;
             return;
         }
 }
@@ -305,6 +309,36 @@ inline float EaseOf(Ease e, float p) {
 
 }  // namespace
 
+// The shortest-way turn between the ends, as glm::slerp turns, with the angle worked out once rather than
+// on every update. `cosAngle` is the ends' dot product (given: for world turns it is taken before the
+// ends are resolved, so that rounding cannot flip the way near a half turn). The far end's weight
+// carries the sign that takes the short way: the ends themselves stay as given, so the end written at the
+// finish is the one asked for. Its magnitude is 1 / sin(angle), or 1 for a blend (angle 0: ends too close
+// for the sines, normalised by the transform).
+inline void PrepareTurn(float cosAngle, float& angle, float& toWeight) {
+    const float sign = cosAngle < 0.0f ? -1.0f : 1.0f;
+    cosAngle = std::abs(cosAngle);
+    if (cosAngle > 1.0f - std::numeric_limits<float>::epsilon()) {
+        angle = 0.0f;
+        toWeight = sign;
+        return;
+    }
+    angle = std::acos(cosAngle);
+    toWeight = sign / std::sin(angle);
+}
+
+inline glm::quat Turn(const glm::vec4& from, const glm::vec4& to, float angle, float toWeight, float e) {
+    if (angle == 0.0f) return ToQuat(glm::mix(from, to * toWeight, e));
+    const float a = std::sin((1.0f - e) * angle) * std::abs(toWeight);
+    const float b = std::sin(e * angle) * toWeight;
+    return ToQuat(from * a + to * b);
+}
+
+inline bool TweenManager::Resolved(const Hot& r) {
+    const Transform* p = r.target->parent();
+    return p == r.space && (!p || p->version() == r.seen);
+}
+
 // One tween (not a sequence). Inlined into the update loop: this is the per-tween cost of a frame.
 inline void TweenManager::Step(uint32_t i, Hot& r, double now) {
     if (!lives::Alive(r.life)) {
@@ -313,7 +347,7 @@ inline void TweenManager::Step(uint32_t i, Hot& r, double now) {
     }
     if (now < r.start - kTimeEpsilon) return;
     if (r.state == State::Waiting) {
-        Begin(r);
+        Begin(i, r);
         r.state = State::Running;
     }
     const double elapsed = now - r.start;
@@ -321,7 +355,18 @@ inline void TweenManager::Step(uint32_t i, Hot& r, double now) {
         Finish(i);
         return;
     }
-    Apply(i, EaseOf(r.ease, static_cast<float>(elapsed) * r.invDuration));
+    const float e = EaseOf(r.ease, static_cast<float>(elapsed) * r.invDuration);
+    // The common kinds are written here, in the loop; the rest (and their jump table) in Apply. Plain
+    // branches: a jump table over a mix of kinds mispredicts, and that cost more than the rest of the
+    // update (measured in bench_tween).
+    if (r.kind == TweenKind::LocalMove)
+        r.target->SetLocalPosition(glm::mix(Xyz(r.from), Xyz(r.to), e));
+    else if (r.kind == TweenKind::Scale)
+        r.target->SetLocalScale(glm::mix(Xyz(r.from), Xyz(r.to), e));
+    else if (r.kind == TweenKind::Move && Resolved(r))
+        r.target->SetLocalPosition(glm::mix(Xyz(r.from), Xyz(r.to), e));
+    else
+        Apply(i, r, e);
     if ((r.flags & kHasUpdate) && r.state != State::Dead) C(i).onUpdate();
 }
 
@@ -345,6 +390,9 @@ void TweenManager::Update() {
             Step(i, r, now);
     }
     updating_ = false;
+    // Most frames end no tween: then there is nothing to recycle.
+    if (!sweep_) return;
+    sweep_ = false;
     size_t w = 0;
     for (const uint32_t i : running_) {
         if (i == kNone) continue;
@@ -398,12 +446,13 @@ void TweenManager::AdvanceSequence(uint32_t i, double now) {
     if (s.flags & kHasUpdate) C(i).onUpdate();
 }
 
-void TweenManager::Begin(Hot& r) {
+void TweenManager::Begin(uint32_t i, Hot& r) {
     if (!r.target) return;  // floats start from their given value
     Transform& t = *r.target;
     switch (r.kind) {
         case TweenKind::Move:
-            r.from = glm::vec4(t.position(), 0.0f);
+            L(i).worldFrom = glm::vec4(t.position(), 0.0f);
+            Resolve(i, r);
             break;
         case TweenKind::LocalMove:
             r.from = glm::vec4(t.localPosition(), 0.0f);
@@ -415,19 +464,26 @@ void TweenManager::Begin(Hot& r) {
             r.from.x = t.localPosition()[r.flags >> kAxisShift];
             break;
         case TweenKind::Rotate:
-            r.from = FromQuat(t.rotation());
+            L(i).worldFrom = FromQuat(t.rotation());
+            Resolve(i, r);
+            // Once: turning both ends by the parent leaves the angle and the way between them as they are.
+            PrepareTurn(glm::dot(L(i).worldFrom, L(i).worldTo), r.angle, r.toWeight);
             break;
         case TweenKind::LocalRotate:
             r.from = FromQuat(t.localRotation());
+            PrepareTurn(glm::dot(r.from, r.to), r.angle, r.toWeight);
             break;
         case TweenKind::Scale:
             r.from = glm::vec4(t.localScale(), 0.0f);
             break;
         case TweenKind::LookAt: {
             const glm::quat current = t.rotation();
-            r.to = FromQuat(LookRotation(t.position(), Xyz(r.to), Xyz(r.from), current));
-            r.from = FromQuat(current);
+            Links& l = L(i);
+            l.worldTo = FromQuat(LookRotation(t.position(), Xyz(r.to), Xyz(r.from), current));
+            l.worldFrom = FromQuat(current);
             r.kind = TweenKind::Rotate;
+            Resolve(i, r);
+            PrepareTurn(glm::dot(l.worldFrom, l.worldTo), r.angle, r.toWeight);
             break;
         }
         case TweenKind::Float:
@@ -437,22 +493,43 @@ void TweenManager::Begin(Hot& r) {
     }
 }
 
-inline void TweenManager::Apply(uint32_t i, float e) {
-    Hot& r = H(i);
+void TweenManager::Resolve(uint32_t i, Hot& r) {
+    const Transform& t = *r.target;
+    const Links& l = L(i);
+    const Transform* parent = t.parent();
+    if (r.kind == TweenKind::Move) {
+        // A blend of two points maps to the blend of their images, so the parent's inverse is needed
+        // only here and not on every update.
+        if (parent) {
+            const glm::mat4 inv = glm::inverse(parent->localToWorldMatrix());
+            r.from = glm::vec4(glm::vec3(inv * glm::vec4(Xyz(l.worldFrom), 1.0f)), 0.0f);
+            r.to = glm::vec4(glm::vec3(inv * glm::vec4(Xyz(l.worldTo), 1.0f)), 0.0f);
+        } else {
+            r.from = l.worldFrom;
+            r.to = l.worldTo;
+        }
+    } else {
+        // Turning both ends by the parent's inverse leaves the turn between them as it was.
+        if (parent) {
+            const glm::quat inv = glm::inverse(parent->rotation());
+            r.from = FromQuat(inv * ToQuat(l.worldFrom));
+            r.to = FromQuat(inv * ToQuat(l.worldTo));
+        } else {
+            r.from = l.worldFrom;
+            r.to = l.worldTo;
+        }
+    }
+    // Read after the parent's matrix and rotation: those reads do not change its version.
+    r.space = parent;
+    r.seen = parent ? parent->version() : 0;
+}
+
+void TweenManager::Apply(uint32_t i, Hot& r, float e) {
     Transform* t = r.target;
-    // The common kinds go through plain branches: a jump table over a mix of kinds mispredicts, and
-    // that cost more than the rest of the update (measured in bench_tween).
-    if (r.kind == TweenKind::LocalMove) {
-        t->SetLocalPosition(glm::mix(Xyz(r.from), Xyz(r.to), e));
-        return;
-    }
-    if (r.kind == TweenKind::Scale) {
-        t->SetLocalScale(glm::mix(Xyz(r.from), Xyz(r.to), e));
-        return;
-    }
     switch (r.kind) {
         case TweenKind::Move:
-            t->SetPosition(glm::mix(Xyz(r.from), Xyz(r.to), e));
+            if (!Resolved(r)) Resolve(i, r);  // an ancestor moved, or the target has a new parent
+            t->SetLocalPosition(glm::mix(Xyz(r.from), Xyz(r.to), e));
             break;
         case TweenKind::LocalMove:
             t->SetLocalPosition(glm::mix(Xyz(r.from), Xyz(r.to), e));
@@ -469,12 +546,13 @@ inline void TweenManager::Apply(uint32_t i, float e) {
             t->SetLocalPosition(p);
             break;
         }
-        // glm::slerp negates the end when needed, so the turn takes the short way.
+        // Turns take the short way (PrepareTurn).
         case TweenKind::Rotate:
-            t->SetRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e));
+            if (!Resolved(r)) Resolve(i, r);
+            t->SetLocalRotation(Turn(r.from, r.to, r.angle, r.toWeight, e));
             break;
         case TweenKind::LocalRotate:
-            t->SetLocalRotation(glm::slerp(ToQuat(r.from), ToQuat(r.to), e));
+            t->SetLocalRotation(Turn(r.from, r.to, r.angle, r.toWeight, e));
             break;
         case TweenKind::Scale:
             t->SetLocalScale(glm::mix(Xyz(r.from), Xyz(r.to), e));
@@ -494,7 +572,7 @@ void TweenManager::WriteEnd(uint32_t i) {
     Transform* t = r.target;
     switch (r.kind) {
         case TweenKind::Move:
-            t->SetPosition(Xyz(r.to));
+            t->SetPosition(Xyz(L(i).worldTo));
             break;
         case TweenKind::LocalMove:
             t->SetLocalPosition(Xyz(r.to));
@@ -512,7 +590,7 @@ void TweenManager::WriteEnd(uint32_t i) {
             break;
         }
         case TweenKind::Rotate:
-            t->SetRotation(ToQuat(r.to));
+            t->SetRotation(ToQuat(L(i).worldTo));
             break;
         case TweenKind::LocalRotate:
             t->SetLocalRotation(ToQuat(r.to));
@@ -542,6 +620,7 @@ void TweenManager::Finish(uint32_t i) {
 void TweenManager::MarkDead(uint32_t i) {
     Hot& r = H(i);
     r.state = State::Dead;
+    sweep_ = true;
     if (r.kind != TweenKind::Callback) --live_;
     const uint32_t parent = L(i).parent;
     if (parent != kNone && L(parent).remaining > 0) --L(parent).remaining;
@@ -577,7 +656,7 @@ void TweenManager::Complete(uint32_t i) {
             return;
         case TweenKind::LookAt:
             // Where it ends depends on where the object stands now.
-            Begin(r);
+            Begin(i, r);
             break;
         default:
             break;

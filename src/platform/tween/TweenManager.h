@@ -140,13 +140,21 @@ private:
         uint8_t flags = 0;
         float duration = 0.0f;     // tweens; a sequence's length is in Links
         float invDuration = 0.0f;  // a multiply is cheaper than the divide on the update's critical path
+        // World moves and turns: the parent the ends were resolved under and its version() then. While
+        // both stay, no ancestor moved, so the ends in the parent's space still hold.
+        uint32_t seen = 0;
         LifeId life;
         Transform* target = nullptr;
+        const Transform* space = nullptr;
         double start = 0.0;  // absolute; for steps, set when their sequence starts
+        // Running moves and turns: the ends in the target's local space (world ones resolved, Links).
         glm::vec4 from{0.0f};
         glm::vec4 to{0.0f};
+        // Turns: the angle between the ends and the far end's weight, worked out once (PrepareTurn).
+        float angle = 0.0f;
+        float toWeight = 0.0f;
     };
-    static_assert(sizeof(Hot) <= 72);
+    static_assert(sizeof(Hot) <= 88);
     struct Links {
         uint32_t gen = 1;
         uint32_t next = kNone;    // next step of the parent sequence, or next free record
@@ -158,6 +166,9 @@ private:
         double offset = 0.0;  // steps: place in the parent sequence
         double length = 0.0;  // sequences: their whole length
         double joinAt = 0.0;  // sequences: where Join places the next step
+        // World moves and turns once started: their ends in world space, resolved into Hot's local ends.
+        glm::vec4 worldFrom{0.0f};
+        glm::vec4 worldTo{0.0f};
     };
     struct Callbacks {
         TweenCallback onComplete;  // callback steps keep their call here
@@ -189,8 +200,12 @@ private:
     void Advance(uint32_t i, double now);
     void Step(uint32_t i, Hot& r, double now);
     void AdvanceSequence(uint32_t i, double now);
-    void Begin(Hot& r);
-    void Apply(uint32_t i, float e);
+    void Begin(uint32_t i, Hot& r);
+    // The world ends of a Move or Rotate into the target's parent space, as it stands now.
+    void Resolve(uint32_t i, Hot& r);
+    void Apply(uint32_t i, Hot& r, float e);
+    // The ends resolved for a Move or Rotate still hold: same parent, and it has not moved.
+    static bool Resolved(const Hot& r);
     void WriteEnd(uint32_t i);
     void Finish(uint32_t i);
     void MarkDead(uint32_t i);
@@ -207,6 +222,8 @@ private:
     // The update, or completing kills, on the stack: their callbacks' records must not be recycled yet.
     bool updating_ = false;
     int completing_ = 0;
+    // A record died or a hole was punched in running_ since the last sweep: the update's sweep is needed.
+    bool sweep_ = false;
 };
 
 }  // namespace cattery

@@ -207,6 +207,110 @@ TEST_F(TweenTest, WorldMovesGoStraightInWorldSpaceLocalMovesInParentSpace) {
     EXPECT_TRUE(Near(l.position(), {0, 0, -4}));  // yaw 90 turns local +x to world -z, scaled by 2
 }
 
+// World moves and turns work out their ends in the parent's space once and keep them while nothing above
+// the target moves; whatever moves it (the parent, a new parent, other code) must still leave the target
+// on the straight world path, frame by frame.
+TEST_F(TweenTest, WorldMovesAndTurnsStayOnTheirWorldPathWhateverMovesAboveThem) {
+    struct Case {
+        const char* name;
+        // Called before each frame f (1 to 4) with the target, its parent and a second parent.
+        std::function<void(int f, Transform& t, Transform& parent, Transform& other)> disturb;
+    };
+    const std::vector<Case> cases = {
+        {"StillParent", [](int, Transform&, Transform&, Transform&) {}},
+        {"ParentMovesTurnsAndScalesEveryFrame",
+         [](int f, Transform&, Transform& parent, Transform&) {
+             if (f < 2) return;  // from the second frame: the first one reads the start
+             parent.SetLocalPosition({f * 0.7f, -f * 0.3f, f * 1.1f});
+             parent.SetLocalRotation(EulerToQuat({f * 7.0f, 30.0f + f * 23.0f, f * 5.0f}));
+             parent.SetLocalScale({1.0f + f * 0.2f, 2.0f, 0.5f + f * 0.1f});
+         }},
+        {"GrandparentMovesOnce",
+         [](int f, Transform&, Transform& parent, Transform&) {
+             if (f == 2) parent.parent()->SetLocalPosition({0, 5, -3});
+         }},
+        {"ReparentedKeepingLocalValues",
+         [](int f, Transform& t, Transform&, Transform& other) {
+             if (f == 2) t.SetParent(&other, false);
+         }},
+        {"ReparentedToTheRoot",
+         [](int f, Transform& t, Transform&, Transform&) {
+             if (f == 3) t.SetParent(nullptr, false);
+         }},
+        {"OtherCodeSetsTheLocalPlacement",
+         [](int f, Transform& t, Transform&, Transform&) {
+             if (f == 2) {
+                 t.SetLocalPosition({9, 9, 9});
+                 t.SetLocalRotation(EulerToQuat({0, 45, 0}));
+             }
+         }},
+    };
+    const glm::vec3 target{4, -2, 7};
+    const glm::quat turn = EulerToQuat({10, 200, 45});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform& grand = T("grand");
+        Transform& parent = T("parent", &grand);
+        parent.SetLocalPosition({1, 2, 3});
+        parent.SetLocalRotation(EulerToQuat({30, 90, 0}));
+        parent.SetLocalScale({2, 3, 0.5f});
+        Transform& other = T("other");
+        other.SetLocalRotation(EulerToQuat({0, -60, 20}));
+        other.SetLocalPosition({-3, 1, 0});
+        Transform& t = T("t", &parent);
+        t.SetLocalPosition({1, -1, 2});
+        t.SetLocalRotation(EulerToQuat({0, 20, 0}));
+        const glm::vec3 p0 = t.position();
+        const glm::quat q0 = t.rotation();
+        tween::Move(t, target, 1.0f).SetEase(Ease::Linear);
+        tween::Rotate(t, {10, 200, 45}, 1.0f).SetEase(Ease::Linear);
+        for (int f = 1; f <= 4; ++f) {
+            SCOPED_TRACE(f);
+            c.disturb(f, t, parent, other);
+            Frame();
+            const float e = 0.25f * static_cast<float>(f);
+            EXPECT_TRUE(Near(t.position(), glm::mix(p0, target, e), 2e-4f));
+            EXPECT_TRUE(SameRotation(t.rotation(), glm::slerp(q0, turn, e)));
+        }
+        EXPECT_EQ(tweens().active(), 0u);
+    }
+}
+
+// Turns work out their angle once when they start; each update must still land where glm::slerp would,
+// for the curves that overshoot, for ends a hair apart and for ends on opposite quaternion signs.
+TEST_F(TweenTest, TurnsFollowTheSlerpOfTheirEndsAtEveryUpdate) {
+    struct Case {
+        const char* name;
+        glm::quat from, to;
+        Ease ease;
+    };
+    const glm::quat a = EulerToQuat({10, 30, 5});
+    const Case cases[] = {
+        {"Wide", a, EulerToQuat({80, 250, -40}), Ease::Linear},
+        {"Overshoots", a, EulerToQuat({0, 120, 0}), Ease::OutBack},
+        {"Springs", a, EulerToQuat({0, 120, 0}), Ease::OutElastic},
+        {"AHairApart", a, glm::normalize(a * glm::angleAxis(1e-4f, glm::vec3(0, 1, 0))), Ease::OutQuad},
+        {"Same", a, a, Ease::OutQuad},
+        {"OtherSign", a, -EulerToQuat({5, 60, 0}), Ease::InOutSine},
+        {"NearlyAHalfTurn", a, a * glm::angleAxis(glm::radians(179.9f), glm::vec3(0, 1, 0)), Ease::Linear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform& t = T(c.name);
+        t.SetLocalRotation(c.from);
+        tween::LocalRotateQuaternion(t, c.to, 1.0f).SetEase(c.ease);
+        for (int f = 1; f < 4; ++f) {
+            SCOPED_TRACE(f);
+            Frame();
+            const glm::quat want =
+                glm::normalize(glm::slerp(c.from, c.to, Evaluate(c.ease, 0.25f * float(f))));
+            EXPECT_GT(glm::dot(t.localRotation(), want), 1.0f - 1e-6f);  // same sign, same orientation
+        }
+        Frame();
+        EXPECT_GT(glm::dot(t.localRotation(), glm::normalize(c.to)), 1.0f - 1e-7f);  // the end as asked
+    }
+}
+
 TEST_F(TweenTest, SingleAxisMoveLeavesOtherAxesToWhoeverElseMovesThem) {
     Transform& t = T("t");
     tween::LocalMoveY(t, 4.0f, 1.0f);
