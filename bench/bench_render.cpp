@@ -125,6 +125,7 @@ void TimeFrames(Fixture& f, benchmark::State& state) {
     state.counters["static_shadow_draws"] = f.renderer->stats().staticShadowDraws;
     state.counters["static_rebuilds"] = f.renderer->stats().staticRebuilds;
     state.counters["instances"] = f.renderer->stats().instances;
+    state.counters["shadow_casters"] = f.renderer->stats().shadowCasters;
 }
 
 void BM_FloorScene(benchmark::State& state) {
