@@ -150,6 +150,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         } else if (a == "--quit-after") {
             o.quitAfter = ParseNumber<double>(a, value(a));
             if (!(o.quitAfter > 0.0)) throw UsageError("--quit-after must be more than 0 seconds");
+        } else if (a == "--report-fps") {
+            o.reportFps = true;
         } else if (a == "--camera") {
             const std::string v = value(a);
             std::array<float, 5> pose{};
@@ -211,6 +213,7 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     if (o.command != "shot" && (!o.out.empty() || o.width != 720 || o.height != 1280 || o.camera))
         throw UsageError("--out, --size and --camera belong to shot");
     if (o.command != "play" && o.quitAfter > 0.0) throw UsageError("--quit-after belongs to play");
+    if (o.command != "play" && o.reportFps) throw UsageError("--report-fps belongs to play");
     if (o.command != "play" && o.command != "shot" && o.renderScale != 1.0)
         throw UsageError("--render-scale belongs to play and shot");
     if (o.command != "play" && o.command != "shot" && o.verbose)

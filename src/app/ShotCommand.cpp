@@ -155,6 +155,7 @@ int RunPlay(const Options& o) {
         DesktopOptions d;
         d.quitAfter = o.quitAfter;
         d.report = o.quitAfter > 0.0;
+        d.reportFps = o.reportFps;
         d.renderScale = float(o.renderScale);
         d.onPause = [&](bool paused) {
             if (paused) input.ReleaseAll();
