@@ -2,11 +2,7 @@
 //   BM_SubmitFrame      main-thread CPU time to build and submit one frame (goal: 0.5 ms or less)
 //   BM_FloorScene/N     whole frames at 720 x 1280, finished, the scene drawn at N % of that on each axis
 //                       (goal: 120 fps or more; the "fps" counter)
-//   BM_FinishedShopFrame/N/B  as BM_FloorScene/N on the finished shop of CATTERY_BENCH_SAVE=FILE (read
-//                       only), the ground from its bake (B 1) or lit each frame (B 0) (goal: 120 fps or
-//                       more at /100/1)
-//   BM_FinishedShopStaticChange  its frames when a static object moves in each, as at an unlock: the
-//                       batches, the static shadow and the baked ground made again
+//   BM_FinishedShopFrame/N  as BM_FloorScene/N on the finished shop of CATTERY_BENCH_SAVE=FILE (read only)
 //   BM_FirstFrame       video start, window, GL context, scene load, first frame drawn (goal: 500 ms)
 //   BM_GeneticPanel/N   whole frames as BM_FloorScene/100 with the genetics panel closed (0) or open with
 //                       its 12 cells (1) (goal: open at most 1.3 x the closed frame); the portraits of
@@ -32,7 +28,6 @@
 #include "platform/app/GlWindow.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
-#include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
@@ -48,8 +43,7 @@ struct Fixture {
     std::unique_ptr<OffscreenTarget> target;
 
     // save: a save file opened read-only (what the frames write stays in memory), or empty for a new game.
-    // stencil: false draws into a target without one, where the ground is lit each frame, not baked.
-    bool Open(benchmark::State& state, const char* save = nullptr, bool stencil = true) {
+    bool Open(benchmark::State& state, const char* save = nullptr) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         RegisterAllTypes();
         std::string why;
@@ -74,12 +68,9 @@ struct Fixture {
         for (int i = 0; i < 120; ++i)
             engine->RunFrame(1.0f / 120.0f);
         renderer = std::make_unique<Renderer>(engine->scene());
-        target = std::make_unique<OffscreenTarget>(720, 1280, 1, stencil);
+        target = std::make_unique<OffscreenTarget>(720, 1280, 1);
         renderer->SetScreen(target->width(), target->height(), target->framebuffer());
         renderer->DrawFrame();
-        // The ground's bake takes a few frames: the timed frames start with it done.
-        for (int i = 0; i < 16 && renderer->stats().groundBakes > 0 && !renderer->stats().groundBaked; ++i)
-            renderer->DrawFrame();
         glFinish();
         return true;
     }
@@ -102,14 +93,12 @@ BENCHMARK(BM_SubmitFrame)->Unit(benchmark::kMillisecond);
 
 // Runs and draws one frame per iteration and reports where a frame's time goes: the game's update,
 // building and submitting the frame, and waiting for the driver to finish drawing it.
-template <typename BeforeFrame>
-void TimeFramesWith(Fixture& f, benchmark::State& state, BeforeFrame before) {
+void TimeFrames(Fixture& f, benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Clock::duration update{}, submit{}, finish{};
     timespec cpu0{}, cpu1{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
     for (auto _ : state) {
-        before();
         const auto t0 = Clock::now();
         f.engine->RunFrame(1.0f / 120.0f);
         const auto t1 = Clock::now();
@@ -137,12 +126,6 @@ void TimeFramesWith(Fixture& f, benchmark::State& state, BeforeFrame before) {
     state.counters["static_rebuilds"] = f.renderer->stats().staticRebuilds;
     state.counters["instances"] = f.renderer->stats().instances;
     state.counters["shadow_casters"] = f.renderer->stats().shadowCasters;
-    state.counters["ground_bakes"] = f.renderer->stats().groundBakes;
-    state.counters["ground_baked"] = f.renderer->stats().groundBaked;
-}
-
-void TimeFrames(Fixture& f, benchmark::State& state) {
-    TimeFramesWith(f, state, [] {});
 }
 
 void BM_FloorScene(benchmark::State& state) {
@@ -164,54 +147,12 @@ void BM_FinishedShopFrame(benchmark::State& state) {
         return;
     }
     Fixture f;
-    if (!f.Open(state, save, state.range(1) != 0)) return;
+    if (!f.Open(state, save)) return;
     f.renderer->SetRenderScale(float(state.range(0)) / 100.0f);
     TimeFrames(f, state);
     state.counters["triangles"] = double(f.renderer->stats().triangles);
 }
-// The arguments: the render scale in percent, and 1 with the baked ground or 0 with the ground lit each
-// frame (a target without stencil).
-BENCHMARK(BM_FinishedShopFrame)->Args({100, 1})->Args({100, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
-// A frame in which the shop changes, as at an unlock: a static object moves, so the static batches, the
-// static shadow and the baked ground are all made again.
-void BM_FinishedShopStaticChange(benchmark::State& state) {
-    const char* save = std::getenv("CATTERY_BENCH_SAVE");
-    if (!save) {
-        state.SkipWithError("CATTERY_BENCH_SAVE=FILE names the finished shop's save");
-        return;
-    }
-    Fixture f;
-    if (!f.Open(state, save, state.range(0) != 0)) return;
-    MeshFilter* moved = nullptr;
-    for (MeshFilter* m : MeshFilter::All(f.engine->scene()))
-        if (m->isStatic && m->castShadows && m->sceneObject().activeInHierarchy()) moved = m;
-    if (!moved) {
-        state.SkipWithError("the shop has no static shadow caster");
-        return;
-    }
-    const glm::vec3 at = moved->transform().position();
-    const int bakesBefore = f.renderer->stats().groundBakes;
-    float side = 0.01f;
-    TimeFramesWith(f, state, [&] {
-        moved->transform().SetPosition(at + glm::vec3(side, 0, 0));
-        side = -side;
-    });
-    state.counters["ground_bakes"] = f.renderer->stats().groundBakes - bakesBefore;
-}
-// The argument: 1 with the baked ground, 0 with the ground lit each frame (a target without stencil).
-BENCHMARK(BM_FinishedShopStaticChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Fixed numbers of frames, for instruction counts a loaded machine does not move: the difference of the
-// totals of `valgrind --tool=callgrind` over the two runs, divided by 30, is a frame's count, the
-// driver's threads included.
-void BM_FinishedShop10Frames(benchmark::State& state) {
-    BM_FinishedShopFrame(state);
-}
-void BM_FinishedShop40Frames(benchmark::State& state) {
-    BM_FinishedShopFrame(state);
-}
-BENCHMARK(BM_FinishedShop10Frames)->Args({100, 1})->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FinishedShop40Frames)->Args({100, 1})->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FinishedShopFrame)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GeneticPanel(benchmark::State& state) {
     Fixture f;

@@ -96,9 +96,6 @@ int RunShot(const Options& o) {
         renderer.SetScreen(o.width, o.height, fb.framebuffer());
         renderer.SetRenderScale(float(o.renderScale));
         renderer.DrawFrame();
-        // The ground's bake takes a few frames of the same scene; a player sees it baked from then on.
-        for (int i = 0; i < 16 && renderer.stats().groundBakes > 0 && !renderer.stats().groundBaked; ++i)
-            renderer.DrawFrame();
         image.width = o.width;
         image.height = o.height;
         fb.ReadPixels(image.rgba);

@@ -86,8 +86,6 @@ std::unique_ptr<GlWindow> GlWindow::Open(const WindowOptions& o, std::string* er
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    // The renderer marks in the stencil where the ground needs its moving shadows.
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     if (o.samples > 1) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, o.samples);

@@ -34,50 +34,32 @@ void CameraPasses::Build(const Scene& scene, Camera* main, DrawList& draws, cons
         }
         const glm::mat4 vp = c->projectionMatrix() * c->worldToCameraMatrix();
         FrustumPlanes(vp, planes);
-        const bool split = c == main && useBake_;
-        const DrawList::Ground ground = split ? DrawList::Ground::Exclude : DrawList::Ground::Include;
-        Pass p{c,
-               draws.Build(planes, c->cullingMask, false, c == main ? &stats.instances : nullptr, &statics,
-                           true, gpu, nullptr, ground),
-               vp};
-        if (split)
-            p.ground = draws.Build(planes, c->cullingMask, false, nullptr, &statics, false, gpu, nullptr,
-                                   DrawList::Ground::Only);
-        passes_.push_back(p);
+        passes_.push_back({c,
+                           draws.Build(planes, c->cullingMask, false, c == main ? &stats.instances : nullptr,
+                                       &statics, true, gpu),
+                           vp});
     }
 }
 
-void CameraPasses::SetLight(const Light* light, const glm::mat4& shadowViewProj, GLuint shadowMap,
-                            const StaticBatches& statics, GpuCache& gpu, RenderStats& stats) {
+void CameraPasses::SetLight(const Light* light, const glm::mat4& shadowViewProj, GLuint shadowMap) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
+    glActiveTexture(GL_TEXTURE0);
     const glm::vec3 toLight =
         light ? -light->transform().forward() : glm::normalize(glm::vec3(0.3f, 1.0f, -0.4f));
     const glm::vec3 lightColor = light ? glm::vec3(light->color.vec()) * light->intensity : glm::vec3(0.9f);
     const Light fallback;
     const Light& L = light ? *light : fallback;
-    sunDirection_ = -toLight;
-    for (const LitProgram* p : {&textured_, &plain_, &texturedUnshadowed_, &plainUnshadowed_, &baked_}) {
+    for (const LitProgram* p : {&textured_, &plain_, &texturedUnshadowed_, &plainUnshadowed_}) {
         glUseProgram(p->id);
         glUniform1i(p->texture, 0);
         glUniform1i(p->shadowMap, 1);
-        glUniform1i(p->baked, 2);
         glUniform3fv(p->toLight, 1, glm::value_ptr(toLight));
         glUniform3fv(p->lightColor, 1, glm::value_ptr(lightColor));
         glUniform3f(p->sky, L.ambientSky.r, L.ambientSky.g, L.ambientSky.b);
         glUniform3f(p->ground, L.ambientGround.r, L.ambientGround.g, L.ambientGround.b);
-    }
-    if (useBake_) ground_.Update(statics, light, textured_, plain_, gpu, stats);
-    stats.groundBaked = useBake_ && ground_.ready();
-    for (const LitProgram* p : {&textured_, &plain_, &texturedUnshadowed_, &plainUnshadowed_}) {
-        glUseProgram(p->id);
         glUniformMatrix4fv(p->lightViewProj, 1, GL_FALSE, glm::value_ptr(shadowViewProj));
     }
-    glUseProgram(baked_.id);
-    glUniform4fv(baked_.bakeRect, 1, glm::value_ptr(ground_.rect()));
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, ground_.ready() ? ground_.texture() : gpu.white());
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowMap);
-    glActiveTexture(GL_TEXTURE0);
 }
 
 void CameraPasses::Draw(const DrawList& draws, const Camera* main, GLuint mainFbo, glm::ivec2 mainSize,
@@ -96,13 +78,8 @@ void CameraPasses::Draw(const DrawList& draws, const Camera* main, GLuint mainFb
             ++c.targetTexture->renderedFrames;
         }
         glClearColor(c.backgroundColor.r, c.backgroundColor.g, c.backgroundColor.b, c.backgroundColor.a);
-        const bool baked = isMain && cp.ground.groupCount && ground_.ready();
-        // Split off but not baked yet: lit, as every other frame draws it where something moves.
-        const bool litGround = isMain && cp.ground.groupCount && !ground_.ready();
-        if (baked) glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (baked ? GL_STENCIL_BUFFER_BIT : 0));
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (isMain && mask) mask->MaskOpaque(screen, mainSize, stats);
-        if (baked) ground_.Mark(cp.vp, draws.reachingCasters(), sunDirection_, kLowestReceiver);
         const float strength = isMain ? mainShadowStrength : 0.0f;
         // At no strength the shadow changes nothing, so the variants without its lookup draw the same.
         LitProgram* textured = strength > 0.0f ? &textured_ : &texturedUnshadowed_;
@@ -113,21 +90,6 @@ void CameraPasses::Draw(const DrawList& draws, const Camera* main, GLuint mainFb
             glUniform1f(p->shadowStrength, strength);
         }
         draws.Draw(cp.pass, textured, plain, gpu.white(), stats);
-        if (litGround) draws.Draw(cp.ground, textured, plain, gpu.white(), stats);
-        if (baked) {
-            // Lit as before where a moving caster may shadow it, from the bake everywhere else.
-            glEnable(GL_STENCIL_TEST);
-            glStencilMask(0);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-            glStencilFunc(GL_EQUAL, 1, 0xff);
-            draws.Draw(cp.ground, textured, plain, gpu.white(), stats);
-            glStencilFunc(GL_EQUAL, 0, 0xff);
-            glUseProgram(baked_.id);
-            glUniformMatrix4fv(baked_.viewProj, 1, GL_FALSE, glm::value_ptr(cp.vp));
-            draws.Draw(cp.ground, &baked_, &baked_, gpu.white(), stats);
-            glStencilMask(0xff);
-            glDisable(GL_STENCIL_TEST);
-        }
     }
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/render/DrawList.h"
-#include "platform/render/GroundBake.h"
 #include "platform/render/ShaderProgram.h"
 
 namespace cattery {
@@ -26,17 +25,12 @@ public:
     CameraPasses(const CameraPasses&) = delete;
     CameraPasses& operator=(const CameraPasses&) = delete;
 
-    // Whether the main camera draws the ground from its bake (see GroundBake): only with the sun's
-    // shadow, into a target with a stencil buffer.
-    void UseGroundBake(bool use) { useBake_ = use; }
     // Adds each camera's pass to the list, and gives the cameras with targets their targets' pixel size.
     // The main camera's items count as the frame's instances. `ui` is the frame's collected interface.
     void Build(const Scene& scene, Camera* main, DrawList& draws, const StaticBatches& statics, GpuCache& gpu,
                const InterfacePass& ui, RenderStats& stats);
-    // The sun (a default one when there is none) and its shadow map, for both lit variants; bakes the
-    // ground again when the static batches or the sun changed.
-    void SetLight(const Light* light, const glm::mat4& shadowViewProj, GLuint shadowMap,
-                  const StaticBatches& statics, GpuCache& gpu, RenderStats& stats);
+    // The sun (a default one when there is none) and its shadow map, for both lit variants.
+    void SetLight(const Light* light, const glm::mat4& shadowViewProj, GLuint shadowMap);
     // Draws what Build planned: the main camera into `mainFbo`, of `mainSize`, shadowed by
     // `mainShadowStrength`; the portrait cameras stand far from the shop, outside the sun's box, unshadowed.
     // With `mask`, the interface's opaque parts on a screen of `screen` pixels are masked in the main
@@ -50,7 +44,6 @@ private:
         Camera* cam;
         DrawList::Pass pass;
         glm::mat4 vp;
-        DrawList::Pass ground{0, 0};  // the main camera's ground, when it draws it from the bake
     };
 
     // Textured and plain: most of the shop is vertex colour only, and a plain pixel skips the texture.
@@ -58,11 +51,6 @@ private:
     // Without the shadow lookup, for the passes that draw no shadow (the portraits).
     LitProgram texturedUnshadowed_{"unshadowed lit", "#define TEXTURED\n#define UNSHADOWED\n"},
         plainUnshadowed_{"unshadowed plain lit", "#define UNSHADOWED\n"};
-    // The ground from its bake.
-    LitProgram baked_{"baked ground", "#define BAKED\n"};
-    GroundBake ground_;
-    bool useBake_ = false;
-    glm::vec3 sunDirection_{0, -1, 0};
     std::vector<Pass> passes_;
     std::vector<Camera*> cameras_;
 };

@@ -70,7 +70,6 @@ DrawList::DrawList() {
     items_.reserve(1024);
     staging_.reserve(4096);
     groups_.reserve(512);
-    reaching_.reserve(256);
 }
 
 DrawList::~DrawList() {
@@ -101,25 +100,20 @@ void DrawList::Begin(const Scene& scene, GpuCache& gpu) {
     });
     staging_.clear();
     groups_.clear();
-    reaching_.clear();
     // The static batches draw as one instance each: the identity at the buffer's start.
     staging_.push_back({glm::mat4(1.0f), glm::vec4(1.0f)});
 }
 
 DrawList::Pass DrawList::Build(const Plane planes[6], int32_t mask, bool shadowPass, int* drawn,
                                const StaticBatches* statics, bool withItems, GpuCache& gpu,
-                               const ShadowReach* reach, Ground ground) {
+                               const ShadowReach* reach) {
     Pass pass{groups_.size(), 0};
-    if (reach) reaching_.clear();
     const Group* open = nullptr;
     if (withItems)
         for (const Item& it : items_) {
             if (!((mask >> it.layer) & 1) || (shadowPass && !it.shadow)) continue;
             if (!SphereVisible(planes, it.center, it.radius)) continue;
-            if (reach) {
-                if (!reach->Reaches(it.center, it.radius)) continue;
-                reaching_.push_back(glm::vec4(it.center, it.radius));
-            }
+            if (reach && !reach->Reaches(it.center, it.radius)) continue;
             if (!open || open->mesh != it.mesh || open->tex != it.tex ||
                 groups_.back().first + groups_.back().count != staging_.size()) {
                 groups_.push_back({it.mesh, it.tex, uint32_t(staging_.size()), 0});
@@ -132,7 +126,6 @@ DrawList::Pass DrawList::Build(const Plane planes[6], int32_t mask, bool shadowP
     if (statics)
         for (const StaticBatch& b : statics->batches()) {
             if (!((mask >> b.layer) & 1) || (shadowPass && !b.shadow) || !b.mesh.indexCount) continue;
-            if ((ground == Ground::Exclude && b.ground) || (ground == Ground::Only && !b.ground)) continue;
             if (!SphereVisible(planes, b.mesh.center, b.mesh.radius)) continue;
             groups_.push_back({&b.mesh, gpu.TexId(b.texture), 0, 1});
         }

@@ -38,9 +38,6 @@ bool SphereVisible(const Plane planes[6], const glm::vec3& c, float r);
 // Where a moving caster's shadow can fall inside a camera's view: the sphere swept along the sun's
 // direction down to the lowest receiver. A caster whose sweep misses every part of the view throws no
 // shadow anyone sees.
-// The floor's underside: nothing in the shop receives a shadow lower.
-inline constexpr float kLowestReceiver = -0.2f;
-
 struct ShadowReach {
     Plane view[6];
     glm::vec3 sunDirection;  // the way the light travels, normalised
@@ -70,13 +67,8 @@ public:
     // Appends a pass: the items (withItems) and static batches (statics, when not null) inside the planes
     // on the layers of `mask`; only shadow casters for a shadow pass, and of the items only those whose
     // shadow `reach` (when not null) lets into the view. Counts the items in `drawn`.
-    // `ground` keeps or leaves out the static batches of the ground (StaticBatch::ground).
-    enum class Ground { Include, Exclude, Only };
     Pass Build(const Plane planes[6], int32_t mask, bool shadowPass, int* drawn, const StaticBatches* statics,
-               bool withItems, GpuCache& gpu, const ShadowReach* reach = nullptr,
-               Ground ground = Ground::Include);
-    // The bounding spheres (centre, radius) of the items the last Build with a reach let in.
-    const std::vector<glm::vec4>& reachingCasters() const { return reaching_; }
+               bool withItems, GpuCache& gpu, const ShadowReach* reach = nullptr);
     // Whether a moving filter of the frame or a static batch draws with `t`.
     bool Uses(const Texture* t, const StaticBatches& statics) const;
     // After the last Build: every pass's instances to the GPU.
@@ -106,7 +98,6 @@ private:
     std::vector<Item> items_;
     std::vector<Instance> staging_;
     std::vector<Group> groups_;  // every pass's groups, in pass order
-    std::vector<glm::vec4> reaching_;
     GLuint instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
 };

@@ -49,26 +49,8 @@ struct Renderer::Impl {
     GLuint sceneTex = 0, sceneDepth = 0, sceneFbo = 0;
     int sceneW = 0, sceneH = 0;
     uint64_t frame = 0;
-    // Whether the framebuffer last asked about has a stencil buffer.
-    GLuint stencilAsked = ~0u;
-    bool stencil = false;
 
     ~Impl() { FreeSceneTarget(); }
-
-    bool HasStencil(GLuint fbo) {
-        if (fbo == stencilAsked) return stencil;
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        const GLenum attachment = fbo ? GL_STENCIL_ATTACHMENT : GL_STENCIL;
-        GLint type = GL_NONE, bits = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-        if (type != GL_NONE)
-            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
-                                                  GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits);
-        stencilAsked = fbo;
-        stencil = bits > 0;
-        return stencil;
-    }
 
     void FreeSceneTarget() {
         if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
@@ -76,7 +58,6 @@ struct Renderer::Impl {
         if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
         sceneFbo = sceneTex = sceneDepth = 0;
         sceneW = sceneH = 0;
-        stencilAsked = ~0u;
     }
 
     // The framebuffer the main camera draws into this frame, with its size.
@@ -100,11 +81,11 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glGenRenderbuffers(1, &sceneDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
         glGenFramebuffers(1, &sceneFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             throw std::runtime_error(
                 fmt::format("renderer: a {} x {} scene framebuffer is incomplete", w, h));
@@ -130,7 +111,6 @@ Renderer::~Renderer() = default;
 void Renderer::SetScreen(int width, int height, uint32_t framebuffer) {
     impl_->screenW = std::max(1, width);
     impl_->screenH = std::max(1, height);
-    if (impl_->screenFbo != framebuffer) impl_->stencilAsked = ~0u;
     impl_->screenFbo = framebuffer;
 }
 
@@ -168,7 +148,6 @@ void Renderer::DrawFrameImpl() {
     stats_.instances = 0;
     stats_.triangles = 0;
     stats_.shadowCasters = 0;
-    stats_.groundBaked = false;
     if (++I.frame % 600 == 0) I.gpu.Prune();
 
     // What each pass draws, then every pass's instances to the GPU at once.
@@ -187,21 +166,20 @@ void Renderer::DrawFrameImpl() {
     // The interface first: the cameras need to know what it shows and where it hides the scene.
     const glm::vec2 screen(float(I.screenW), float(I.screenH));
     I.ui.Collect(scene_, screen, I.gpu);
-    int mainW = 0, mainH = 0;
-    const GLuint mainFbo = I.MainTarget(mainW, mainH);
-    I.cameras.UseGroundBake(shadows && I.HasStencil(mainFbo));
     I.cameras.Build(scene_, main, I.draws, I.statics, I.gpu, I.ui, stats_);
     I.draws.Upload();
 
     // The passes: the shadow map, the cameras (the main one last, into the scene target when it draws
     // below the screen's resolution), the interface.
+    int mainW = 0, mainH = 0;
+    const GLuint mainFbo = I.MainTarget(mainW, mainH);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     if (shadows) I.shadow.Draw(I.draws, stats_);
-    I.cameras.SetLight(light, shadowVP, I.shadow.texture(), I.statics, I.gpu, stats_);
+    I.cameras.SetLight(light, shadowVP, I.shadow.texture());
     I.cameras.Draw(I.draws, main, mainFbo, {mainW, mainH}, shadows ? light->shadowStrength : 0.0f, I.gpu,
                    &I.ui, screen, stats_);
 
@@ -218,9 +196,7 @@ void Renderer::DrawFrameImpl() {
     overlay_.Clear();
 }
 
-OffscreenTarget::OffscreenTarget(int width, int height, int samples, bool stencil)
-    : width_(width), height_(height) {
-    const GLenum depthFormat = stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24;
+OffscreenTarget::OffscreenTarget(int width, int height, int samples) : width_(width), height_(height) {
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples = std::clamp(samples, 1, std::max(1, int(maxSamples)));
@@ -234,13 +210,12 @@ OffscreenTarget::OffscreenTarget(int width, int height, int samples, bool stenci
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     if (samples > 1)
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthFormat, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
     else
-        glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                              GL_RENDERBUFFER, depth_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         throw std::runtime_error(
             fmt::format("renderer: a {} x {} off-screen framebuffer is incomplete", width, height));

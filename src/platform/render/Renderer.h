@@ -23,8 +23,6 @@ struct RenderStats {
     int staticShadowDraws = 0;  // times the static casters' shadow depth was drawn, since then
     int maskDraws = 0;          // of drawCalls: the depth masks under the opaque interface
     int shadowCasters = 0;      // moving filters drawn into the last frame's shadow map
-    int groundBakes = 0;        // times the ground was baked, since the renderer was made
-    bool groundBaked = false;   // the last frame drew the ground from its bake
 };
 
 class Renderer : public SceneSystem {
@@ -60,11 +58,10 @@ private:
 };
 
 // A framebuffer of its own for drawing without a window (screenshots, benchmarks), multisampled when
-// samples > 1 and resolved on reading. Without a stencil buffer the renderer draws the ground lit each
-// frame instead of from its bake.
+// samples > 1 and resolved on reading.
 class OffscreenTarget {
 public:
-    OffscreenTarget(int width, int height, int samples = 4, bool stencil = true);
+    OffscreenTarget(int width, int height, int samples = 4);
     ~OffscreenTarget();
     OffscreenTarget(const OffscreenTarget&) = delete;
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;

@@ -61,8 +61,6 @@ LitProgram::LitProgram(const char* name, const char* defines) {
     sky = glGetUniformLocation(id, "uSky");
     ground = glGetUniformLocation(id, "uGround");
     shadowStrength = glGetUniformLocation(id, "uShadowStrength");
-    baked = glGetUniformLocation(id, "uBaked");
-    bakeRect = glGetUniformLocation(id, "uBakeRect");
 }
 
 LitProgram::~LitProgram() {

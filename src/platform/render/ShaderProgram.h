@@ -17,7 +17,7 @@ struct LitProgram {
 
     GLuint id = 0;
     GLint viewProj = -1, lightViewProj = -1, texture = -1, shadowMap = -1, toLight = -1, lightColor = -1,
-          sky = -1, ground = -1, shadowStrength = -1, baked = -1, bakeRect = -1;
+          sky = -1, ground = -1, shadowStrength = -1;
 };
 
 }  // namespace cattery

@@ -29,11 +29,6 @@ out vec3 vShadow;
 out vec2 vUV;
 out float vTextured;
 #endif
-#ifdef BAKED
-// The baked ground's rectangle: its corner in x and z, and one over its size.
-uniform vec4 uBakeRect;
-out vec2 vBakeUV;
-#endif
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -50,9 +45,6 @@ void main() {
     // and kept inside the far plane, so past the shadow box reads as lit (its border texels stay clear).
     vec3 s = (uLightViewProj * world).xyz * 0.5 + 0.5;
     vShadow = vec3(s.xy, min(s.z - 0.0015, 1.0));
-#ifdef BAKED
-    vBakeUV = (world.xz - uBakeRect.xy) * uBakeRect.zw;
-#endif
     gl_Position = uViewProj * world;
 }
 )";
@@ -69,17 +61,9 @@ uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 // The shadow strength, or 0 where the camera draws without shadows.
 uniform float uShadowStrength;
-#ifdef BAKED
-in vec2 vBakeUV;
-uniform sampler2D uBaked;
-#endif
 out vec4 fragColor;
 
 void main() {
-#ifdef BAKED
-    // The ground as lit and shadowed by what stands still, drawn once from above: one lookup.
-    fragColor = vec4(texture(uBaked, vBakeUV).rgb, 1.0);
-#else
 #ifdef UNSHADOWED
     vec3 light = vAmbient + vSun;
 #else
@@ -91,7 +75,6 @@ void main() {
     light *= mix(vec3(1.0), texture(uTexture, vUV).rgb, vTextured);
 #endif
     fragColor = vec4(light, 1.0);
-#endif
 }
 )";
 

@@ -26,6 +26,9 @@ void DepthTarget(GLuint tex, GLuint fbo) {
         throw std::runtime_error("renderer: the shadow map framebuffer is incomplete");
 }
 
+// The floor's underside: nothing in the shop receives a shadow lower.
+constexpr float kLowestReceiver = -0.2f;
+
 glm::mat4 ViewProj(const Camera& cam) {
     return cam.projectionMatrix() * cam.worldToCameraMatrix();
 }

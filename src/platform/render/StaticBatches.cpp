@@ -56,7 +56,6 @@ void StaticBatches::Update(const Scene& scene, RenderStats& stats) {
         const Texture* tex;
         int layer;
         bool shadow;
-        bool ground;
         glm::ivec2 cell;
         std::vector<ModelVertex> v;
         std::vector<uint32_t> i;
@@ -88,16 +87,11 @@ void StaticBatches::Update(const Scene& scene, RenderStats& stats) {
         const int layer = f->sceneObject().layer;
         const glm::mat4& m = f->transform().localToWorldMatrix();
         const glm::ivec2 cell = glm::ivec2(glm::floor(glm::vec2(m[3].x, m[3].z) / kStaticCell));
-        float top = -1e30f;
-        for (const ModelVertex& x : local)
-            top = std::max(top, (m * glm::vec4(x.position, 1.0f)).y);
-        const bool ground = !f->castShadows && top <= kGroundTop;
         auto it = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) {
-            return p.tex == tex && p.layer == layer && p.shadow == f->castShadows && p.ground == ground &&
-                   p.cell == cell;
+            return p.tex == tex && p.layer == layer && p.shadow == f->castShadows && p.cell == cell;
         });
         if (it == pending.end()) {
-            pending.push_back({tex, layer, f->castShadows, ground, cell, {}, {}});
+            pending.push_back({tex, layer, f->castShadows, cell, {}, {}});
             it = pending.end() - 1;
         }
         const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
@@ -115,22 +109,14 @@ void StaticBatches::Update(const Scene& scene, RenderStats& stats) {
     }
     // Shadow casters first and the ground (floor, rugs: no shadows) last, so the depth test spares most of
     // the floor's pixels the lighting that objects standing on it would overwrite.
-    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
-        return a.shadow != b.shadow ? a.shadow > b.shadow : a.ground < b.ground;
-    });
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.shadow > b.shadow; });
     for (Pending& p : pending) {
         StaticBatch b;
         GpuCache::Upload(b.mesh, p.v, p.i);
         b.texture = p.tex;
         b.layer = p.layer;
         b.shadow = p.shadow;
-        b.ground = p.ground;
-        b.lo = glm::vec3(1e30f);
-        b.hi = glm::vec3(-1e30f);
-        for (const ModelVertex& v : p.v) {
-            b.lo = glm::min(b.lo, v.position);
-            b.hi = glm::max(b.hi, v.position);
-        }
         batches_.push_back(std::move(b));
     }
 }

@@ -18,10 +18,6 @@ struct StaticBatch {
     const Texture* texture = nullptr;
     int layer = 0;
     bool shadow = true;
-    // Flat and low, casting no shadow: floors, rugs, mats (see GroundBake).
-    bool ground = false;
-    // World-space bounds of its vertices.
-    glm::vec3 lo{0.0f}, hi{0.0f};
 };
 
 class StaticBatches {
@@ -34,8 +30,6 @@ public:
     void Update(const Scene& scene, RenderStats& stats);
 
     // Shadow casters first, the ground last.
-    // What lies this flat and this low and casts no shadow counts as ground, in world units.
-    static constexpr float kGroundTop = 0.25f;
     const std::vector<StaticBatch>& batches() const { return batches_; }
     // Changes whenever the batches are rebuilt.
     uint64_t signature() const { return signature_; }

@@ -10,7 +10,6 @@
 #include "platform/app/GlWindow.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
-#include "platform/render/GroundBake.h"
 #include "platform/render/ImageIO.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFilter.h"
@@ -385,65 +384,6 @@ TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceShar
     r.DrawFrame();
     EXPECT_EQ(r.stats().drawCalls - r.stats().maskDraws, fullCalls)
         << "back at full scale the scene goes straight to the screen";
-}
-
-// The ground drawn from its bake looks as it does lit each frame (a target without a stencil buffer
-// draws it so): the static shadows baked in, the moving ones where they fall now. It is baked again
-// when a static object moves, not when only moving ones do.
-TEST(Renderer, TheBakedGroundLooksAsTheGroundLitEachFrameAndFollowsStaticChanges) {
-    auto gl = OpenGl();
-    ASSERT_TRUE(gl);
-    Stage s;
-    MeshFilter* floor = s.Add(Cube({0.6f, 0.5f, 0.4f}), {0, -0.1f, 0}, true);
-    floor->castShadows = false;
-    floor->transform().SetLocalScale({24, 0.2f, 24});
-    MeshFilter* wall = s.Add(Cube({0.8f, 0.8f, 0.8f}), {-3, 1, 2}, true);
-    wall->transform().SetLocalScale({4, 2, 0.5f});
-    MeshFilter* mover = s.Add(Cube({0.2f, 0.4f, 0.9f}), {2, 1.5f, -1}, false);
-
-    Renderer baked(s.scene), lit(s.scene);
-    OffscreenTarget withStencil(128, 128, 1), without(128, 128, 1, false);
-    baked.SetScreen(128, 128, withStencil.framebuffer());
-    lit.SetScreen(128, 128, without.framebuffer());
-    // A frame of each, compared. While a bake is under way the ground is drawn lit.
-    auto compare = [&](const char* when, bool fromBake) {
-        std::vector<uint8_t> a, b;
-        baked.DrawFrame();
-        withStencil.ReadPixels(a);
-        lit.DrawFrame();
-        without.ReadPixels(b);
-        EXPECT_EQ(baked.stats().groundBaked, fromBake) << when;
-        EXPECT_FALSE(lit.stats().groundBaked) << when;
-        ASSERT_EQ(a.size(), b.size());
-        int far = 0, dark = 0;
-        for (size_t i = 0; i < a.size(); i += 4) {
-            int d = 0;
-            for (int k = 0; k < 3; ++k)
-                d = std::max(d, std::abs(int(a[i + k]) - int(b[i + k])));
-            far += d > 24;
-            dark += b[i] < 90;
-        }
-        // Only along the edges of the static shadows, which the bake's own map resamples.
-        EXPECT_LT(far, 16) << when;
-        EXPECT_GT(dark, 100) << when << ": the shadows are in the picture";
-    };
-    auto bake = [&](const char* when) {
-        for (int i = 1; i < GroundBake::kSteps; ++i)
-            compare(when, false);
-    };
-    bake("while the first bake is under way");
-    compare("baked", true);
-    EXPECT_EQ(baked.stats().groundBakes, 1);
-    mover->transform().SetPosition({-1, 1.5f, -2});
-    compare("after the moving cube moved", true);
-    EXPECT_EQ(baked.stats().groundBakes, 1) << "what moves is not baked";
-    wall->transform().SetPosition({3, 1, 1});
-    bake("while the wall's move is baked");
-    EXPECT_EQ(baked.stats().groundBakes, 2);
-    compare("after the static wall moved", true);
-    floor->transform().SetLocalScale({24, 3.0f, 24});
-    baked.DrawFrame();
-    EXPECT_FALSE(baked.stats().groundBaked) << "a floor that stands this high is no ground";
 }
 
 // What moves is drawn into the shadow map only when its shadow can fall into the main camera's view:
