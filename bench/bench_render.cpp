@@ -3,6 +3,8 @@
 //   BM_FloorScene/N     whole frames at 720 x 1280, finished, the scene drawn at N % of that on each axis
 //                       (goal: 120 fps or more; the "fps" counter)
 //   BM_FinishedShopFrame/N  as BM_FloorScene/N on the finished shop of CATTERY_BENCH_SAVE=FILE (read only)
+//                       (goal: 120 fps or more at /100); BM_FinishedShop10Frames and 40Frames the same
+//                       over fixed numbers of frames, for instruction counts
 //   BM_FirstFrame       video start, window, GL context, scene load, first frame drawn (goal: 500 ms)
 //   BM_GeneticPanel/N   whole frames as BM_FloorScene/100 with the genetics panel closed (0) or open with
 //                       its 12 cells (1) (goal: open at most 1.3 x the closed frame); the portraits of
@@ -153,6 +155,17 @@ void BM_FinishedShopFrame(benchmark::State& state) {
     state.counters["triangles"] = double(f.renderer->stats().triangles);
 }
 BENCHMARK(BM_FinishedShopFrame)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Fixed numbers of frames, for instruction counts a loaded machine does not move: the difference of the
+// totals of `valgrind --tool=callgrind` over the two runs, divided by 30, is a frame's count, the
+// driver's threads included.
+void BM_FinishedShop10Frames(benchmark::State& state) {
+    BM_FinishedShopFrame(state);
+}
+void BM_FinishedShop40Frames(benchmark::State& state) {
+    BM_FinishedShopFrame(state);
+}
+BENCHMARK(BM_FinishedShop10Frames)->Arg(100)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FinishedShop40Frames)->Arg(100)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GeneticPanel(benchmark::State& state) {
     Fixture f;
