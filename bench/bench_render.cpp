@@ -2,6 +2,9 @@
 //   BM_SubmitFrame      main-thread CPU time to build and submit one frame (goal: 0.5 ms or less)
 //   BM_FloorScene/N     whole frames at 720 x 1280, finished, the scene drawn at N % of that on each axis
 //                       (goal: 120 fps or more; the "fps" counter)
+//   BM_FinishedShopFrame/N  as BM_FloorScene/N on the finished shop of CATTERY_BENCH_SAVE=FILE (read only)
+//                       (goal: 120 fps or more at /100); BM_FinishedShop10Frames and 40Frames the same
+//                       over fixed numbers of frames, for instruction counts
 //   BM_FirstFrame       video start, window, GL context, scene load, first frame drawn (goal: 500 ms)
 //   BM_GeneticPanel/N   whole frames as BM_FloorScene/100 with the genetics panel closed (0) or open with
 //                       its 12 cells (1) (goal: open at most 1.3 x the closed frame); the portraits of
@@ -17,6 +20,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <stdexcept>
 
 #include "app/CommandLine.h"
 #include "app/Registration.h"
@@ -39,7 +44,8 @@ struct Fixture {
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<OffscreenTarget> target;
 
-    bool Open(benchmark::State& state) {
+    // save: a save file opened read-only (what the frames write stays in memory), or empty for a new game.
+    bool Open(benchmark::State& state, const char* save = nullptr) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         RegisterAllTypes();
         std::string why;
@@ -51,7 +57,12 @@ struct Fixture {
             state.SkipWithError(("no GL: " + why).c_str());
             return false;
         }
-        store = PrefsStore::OpenMemory();
+        try {
+            store = save ? PrefsStore::OpenReadOnly(save) : PrefsStore::OpenMemory();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return false;
+        }
         engine = std::make_unique<Engine>(*store);
         engine->LoadScene(std::getenv("CATTERY_BENCH_SCENE")
                               ? std::filesystem::path(std::getenv("CATTERY_BENCH_SCENE"))
@@ -87,6 +98,8 @@ BENCHMARK(BM_SubmitFrame)->Unit(benchmark::kMillisecond);
 void TimeFrames(Fixture& f, benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Clock::duration update{}, submit{}, finish{};
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
     for (auto _ : state) {
         const auto t0 = Clock::now();
         f.engine->RunFrame(1.0f / 120.0f);
@@ -99,13 +112,22 @@ void TimeFrames(Fixture& f, benchmark::State& state) {
         submit += t2 - t1;
         finish += t3 - t2;
     }
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    // The process's CPU time a frame, the driver's rasteriser threads included: the work a frame costs,
+    // which a loaded machine stretches less than the wall-clock times.
+    state.counters["cpu_ms"] =
+        (double(cpu1.tv_sec - cpu0.tv_sec) * 1e3 + double(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-6) / n;
     auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
     state.counters["update_ms"] = ms(update);
     state.counters["submit_ms"] = ms(submit);
     state.counters["finish_ms"] = ms(finish);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = f.renderer->stats().drawCalls;
+    state.counters["static_shadow_draws"] = f.renderer->stats().staticShadowDraws;
+    state.counters["static_rebuilds"] = f.renderer->stats().staticRebuilds;
+    state.counters["instances"] = f.renderer->stats().instances;
+    state.counters["shadow_casters"] = f.renderer->stats().shadowCasters;
 }
 
 void BM_FloorScene(benchmark::State& state) {
@@ -117,6 +139,33 @@ void BM_FloorScene(benchmark::State& state) {
 // The argument is the render scale in percent: the scene's resolution on each axis, the interface always
 // at the full 720 x 1280.
 BENCHMARK(BM_FloorScene)->Arg(100)->Arg(75)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The finished shop: every zone, room and bed of a save the autoplay finished (CATTERY_BENCH_SAVE=FILE,
+// e.g. made by `cattery sim --autoplay --save FILE`), its customers and helpers at work, at 720 x 1280.
+void BM_FinishedShopFrame(benchmark::State& state) {
+    const char* save = std::getenv("CATTERY_BENCH_SAVE");
+    if (!save) {
+        state.SkipWithError("CATTERY_BENCH_SAVE=FILE names the finished shop's save");
+        return;
+    }
+    Fixture f;
+    if (!f.Open(state, save)) return;
+    f.renderer->SetRenderScale(float(state.range(0)) / 100.0f);
+    TimeFrames(f, state);
+    state.counters["triangles"] = double(f.renderer->stats().triangles);
+}
+BENCHMARK(BM_FinishedShopFrame)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Fixed numbers of frames, for instruction counts a loaded machine does not move: the difference of the
+// totals of `valgrind --tool=callgrind` over the two runs, divided by 30, is a frame's count, the
+// driver's threads included.
+void BM_FinishedShop10Frames(benchmark::State& state) {
+    BM_FinishedShopFrame(state);
+}
+void BM_FinishedShop40Frames(benchmark::State& state) {
+    BM_FinishedShopFrame(state);
+}
+BENCHMARK(BM_FinishedShop10Frames)->Arg(100)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FinishedShop40Frames)->Arg(100)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GeneticPanel(benchmark::State& state) {
     Fixture f;

@@ -162,6 +162,8 @@ Options ParseCommandLine(int argc, const char* const* argv) {
             // Ends the window's loop right after the Nth frame is swapped: start-up measurements.
             o.quitAfterFrames = ParseNumber<int64_t>(a, value(a));
             if (o.quitAfterFrames < 1) throw UsageError("--quit-after-frames must be at least 1");
+        } else if (a == "--report-fps") {
+            o.reportFps = true;
         } else if (a == "--camera") {
             const std::string v = value(a);
             std::array<float, 5> pose{};
@@ -235,6 +237,7 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         throw UsageError("--out, --size and --camera belong to shot");
     if (o.command != "play" && o.quitAfter > 0.0) throw UsageError("--quit-after belongs to play");
     if (o.command != "play" && o.quitAfterFrames > 0) throw UsageError("--quit-after-frames belongs to play");
+    if (o.command != "play" && o.reportFps) throw UsageError("--report-fps belongs to play");
     if (o.command != "play" && o.command != "shot" && o.renderScale != 1.0)
         throw UsageError("--render-scale belongs to play and shot");
     if (o.command != "play" && o.command != "shot" && o.verbose)

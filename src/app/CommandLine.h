@@ -36,6 +36,7 @@ struct Options {
     int32_t height = 1280;
     double quitAfter = 0.0;       // play --quit-after SECONDS (hidden: window checks)
     int64_t quitAfterFrames = 0;  // play --quit-after-frames N (hidden: start-up timing)
+    bool reportFps = false;       // play --report-fps (hidden: frame-rate measurement)
     double renderScale = 1.0;     // play, shot --render-scale S
     // shot --camera X,Y,Z,PITCH,YAW: the main camera's world pose (degrees), its followers stopped
     std::optional<std::array<float, 5>> camera;

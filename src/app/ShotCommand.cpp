@@ -153,6 +153,7 @@ int RunPlay(const Options& o) {
         d.quitAfter = o.quitAfter;
         d.quitAfterFrames = o.quitAfterFrames;
         d.report = o.quitAfter > 0.0;
+        d.reportFps = o.reportFps;
         d.renderScale = float(o.renderScale);
         d.onPause = [&](bool paused) {
             if (paused) input.ReleaseAll();

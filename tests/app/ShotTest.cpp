@@ -290,6 +290,7 @@ TEST(ShotCommand, WrongArgumentsAndUnreadableScriptsFailWithAMessage) {
         {"shot --out x.png --size 4x4", 2, "16 to 8192"},
         {"shot --out x.png --dump d.json", 2, "belong to sim"},
         {"shot --out x.png --frames 10", 2, "belong to sim"},
+        {"shot --out x.png --report-fps", 2, "--report-fps belongs to play"},
         {"shot --out x.png --save s.db --memory", 2, "not both"},
         {"sim --size 100x100", 2, "belong to shot"},
         {"shot --out x.png --camera 1,2,3", 2, "X,Y,Z,PITCH,YAW"},

@@ -3,6 +3,7 @@
 #include "platform/app/DesktopLoop.h"
 
 #include <SDL2/SDL.h>
+#include <fmt/format.h>
 #include <algorithm>
 
 #include "platform/app/Engine.h"
@@ -87,8 +88,13 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
     };
     relayout();
 
+    uint64_t measuredFrom = 0, measuredFrames = 0;
     while (running) {
         const uint64_t frameStart = SDL_GetPerformanceCounter();
+        if (options.reportFps) {
+            if (!measuredFrom && double(frameStart - start) / double(freq) >= 1.0) measuredFrom = frameStart;
+            if (measuredFrom) ++measuredFrames;
+        }
         // The last frame may have hidden or shown the joystick's object.
         if (input) input->SetOnScreenJoystick(joystickGate.onScreenAllowed());
         SDL_Event e;
@@ -158,7 +164,7 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
             if (options.report) Log::Info("quit after {} s", options.quitAfter);
             running = false;
         }
-        const int fps = Time::targetFrameRate();
+        const int fps = options.reportFps ? 0 : Time::targetFrameRate();
         if (fps > 0) {
             const double target = double(frameStart) + double(freq) / fps;
             // Sleep most of the wait, spin the last millisecond: SDL_Delay is only millisecond-precise.
@@ -168,6 +174,16 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
                 if (left > 0.002) SDL_Delay(Uint32((left - 0.001) * 1000.0));
             }
         }
+    }
+    if (options.reportFps) {
+        // The frames counted began at measuredFrom; the last of them ended now.
+        const double seconds = double(SDL_GetPerformanceCounter() - measuredFrom) / double(freq);
+        if (measuredFrames > 0 && measuredFrom)
+            fmt::print("frames: {} in {:.2f} s, mean frame {:.2f} ms, {:.1f} fps ({} x {} pixels)\n",
+                       measuredFrames, seconds, seconds * 1e3 / double(measuredFrames),
+                       double(measuredFrames) / seconds, size.x, size.y);
+        else
+            fmt::print("frames: none after the first second\n");
     }
     if (input) input->SetInterfacePointer(nullptr);
     engine.scene().RemoveSystem(&renderer);

@@ -27,6 +27,9 @@ struct DesktopOptions {
     int64_t quitAfterFrames = 0;
     // Writes "window: ..." and pause changes to the log, for those checks.
     bool report = false;
+    // Frames as fast as they come (no pacing to the target frame rate), and at the end the mean frame
+    // time and frame rate on stdout, over the frames after the first second (start-up, first bakes).
+    bool reportFps = false;
     // The scene's share of the window's resolution on each axis (see Renderer::SetRenderScale).
     float renderScale = 1.0f;
     // Called when the game pauses (true) and resumes (false): the place to let go of held input.

@@ -43,6 +43,18 @@ bool SphereVisible(const Plane planes[6], const glm::vec3& c, float r) {
     return true;
 }
 
+bool ShadowReach::Reaches(const glm::vec3& c, float r) const {
+    // The sweep ends where the centre comes down to the lowest receiver; a sun level with the floor or
+    // below it sweeps nowhere useful, so nothing is culled then.
+    if (sunDirection.y > -1e-3f) return true;
+    const float t = std::max(0.0f, (c.y - lowestReceiver) / -sunDirection.y);
+    const glm::vec3 e = c + sunDirection * t;
+    // The capsule from c to e lies wholly behind a plane only when both ends do, by more than r.
+    for (const Plane& p : view)
+        if (glm::dot(p.n, c) + p.d < -r && glm::dot(p.n, e) + p.d < -r) return false;
+    return true;
+}
+
 const Material* MaterialOf(const MeshFilter& f) {
     const MeshRenderer* r = f.meshRenderer();
     return r ? r->drawnMaterial() : nullptr;
@@ -93,13 +105,15 @@ void DrawList::Begin(const Scene& scene, GpuCache& gpu) {
 }
 
 DrawList::Pass DrawList::Build(const Plane planes[6], int32_t mask, bool shadowPass, int* drawn,
-                               const StaticBatches* statics, bool withItems, GpuCache& gpu) {
+                               const StaticBatches* statics, bool withItems, GpuCache& gpu,
+                               const ShadowReach* reach) {
     Pass pass{groups_.size(), 0};
     const Group* open = nullptr;
     if (withItems)
         for (const Item& it : items_) {
             if (!((mask >> it.layer) & 1) || (shadowPass && !it.shadow)) continue;
             if (!SphereVisible(planes, it.center, it.radius)) continue;
+            if (reach && !reach->Reaches(it.center, it.radius)) continue;
             if (!open || open->mesh != it.mesh || open->tex != it.tex ||
                 groups_.back().first + groups_.back().count != staging_.size()) {
                 groups_.push_back({it.mesh, it.tex, uint32_t(staging_.size()), 0});

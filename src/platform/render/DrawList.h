@@ -35,6 +35,17 @@ struct Plane {
 void FrustumPlanes(const glm::mat4& vp, Plane out[6]);
 bool SphereVisible(const Plane planes[6], const glm::vec3& c, float r);
 
+// Where a moving caster's shadow can fall inside a camera's view: the sphere swept along the sun's
+// direction down to the lowest receiver. A caster whose sweep misses every part of the view throws no
+// shadow anyone sees.
+struct ShadowReach {
+    Plane view[6];
+    glm::vec3 sunDirection;  // the way the light travels, normalised
+    float lowestReceiver;    // world y below which nothing receives a shadow
+
+    bool Reaches(const glm::vec3& c, float r) const;
+};
+
 // What a filter draws with, and whether its renderer is switched off.
 const Material* MaterialOf(const MeshFilter& f);
 bool Hidden(const MeshFilter& f);
@@ -54,9 +65,10 @@ public:
     // Starts the frame's list with the scene's visible moving filters.
     void Begin(const Scene& scene, GpuCache& gpu);
     // Appends a pass: the items (withItems) and static batches (statics, when not null) inside the planes
-    // on the layers of `mask`; only shadow casters for a shadow pass. Counts the items in `drawn`.
+    // on the layers of `mask`; only shadow casters for a shadow pass, and of the items only those whose
+    // shadow `reach` (when not null) lets into the view. Counts the items in `drawn`.
     Pass Build(const Plane planes[6], int32_t mask, bool shadowPass, int* drawn, const StaticBatches* statics,
-               bool withItems, GpuCache& gpu);
+               bool withItems, GpuCache& gpu, const ShadowReach* reach = nullptr);
     // Whether a moving filter of the frame or a static batch draws with `t`.
     bool Uses(const Texture* t, const StaticBatches& statics) const;
     // After the last Build: every pass's instances to the GPU.

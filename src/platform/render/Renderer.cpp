@@ -147,6 +147,7 @@ void Renderer::DrawFrameImpl() {
     stats_.maskDraws = 0;
     stats_.instances = 0;
     stats_.triangles = 0;
+    stats_.shadowCasters = 0;
     if (++I.frame % 600 == 0) I.gpu.Prune();
 
     // What each pass draws, then every pass's instances to the GPU at once.
@@ -161,6 +162,7 @@ void Renderer::DrawFrameImpl() {
     const bool shadows = main && light && light->shadowStrength > 0.0f;
     const glm::mat4 shadowVP =
         shadows ? I.shadow.Build(*main, *light, I.draws, I.statics, I.gpu) : glm::mat4(1.0f);
+    if (shadows) stats_.shadowCasters = I.shadow.movingCasters();
     // The interface first: the cameras need to know what it shows and where it hides the scene.
     const glm::vec2 screen(float(I.screenW), float(I.screenH));
     I.ui.Collect(scene_, screen, I.gpu);

@@ -22,6 +22,7 @@ struct RenderStats {
     int staticRebuilds = 0;     // since the renderer was made
     int staticShadowDraws = 0;  // times the static casters' shadow depth was drawn, since then
     int maskDraws = 0;          // of drawCalls: the depth masks under the opaque interface
+    int shadowCasters = 0;      // moving filters drawn into the last frame's shadow map
 };
 
 class Renderer : public SceneSystem {

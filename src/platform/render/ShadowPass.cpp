@@ -26,6 +26,9 @@ void DepthTarget(GLuint tex, GLuint fbo) {
         throw std::runtime_error("renderer: the shadow map framebuffer is incomplete");
 }
 
+// The floor's underside: nothing in the shop receives a shadow lower.
+constexpr float kLowestReceiver = -0.2f;
+
 glm::mat4 ViewProj(const Camera& cam) {
     return cam.projectionMatrix() * cam.worldToCameraMatrix();
 }
@@ -108,12 +111,19 @@ ShadowPass::~ShadowPass() {
 glm::mat4 ShadowPass::Build(const Camera& main, const Light& light, DrawList& draws,
                             const StaticBatches& statics, GpuCache& gpu) {
     viewProj_ = ShadowViewProj(main, light);
+    movingCasters_ = 0;
     Plane planes[6];
     FrustumPlanes(viewProj_, planes);
     staticSignature_ = statics.signature();
     redrawStatic_ = viewProj_ != cachedViewProj_ || staticSignature_ != cachedStaticSignature_;
     if (redrawStatic_) staticPass_ = draws.Build(planes, -1, true, nullptr, &statics, false, gpu);
-    movingPass_ = draws.Build(planes, -1, true, nullptr, nullptr, true, gpu);
+    // Of what moves, only what throws its shadow into the main camera's view: the sun's box is made
+    // for the static casters behind the view too, and is much larger than what the camera sees.
+    ShadowReach reach;
+    FrustumPlanes(ViewProj(main), reach.view);
+    reach.sunDirection = glm::normalize(light.transform().forward());
+    reach.lowestReceiver = kLowestReceiver;
+    movingPass_ = draws.Build(planes, -1, true, &movingCasters_, nullptr, true, gpu, &reach);
     return viewProj_;
 }
 

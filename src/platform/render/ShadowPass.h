@@ -29,6 +29,8 @@ public:
     // scissor test as it found them (back faces, both off) and the map's framebuffer bound.
     void Draw(const DrawList& draws, RenderStats& stats);
 
+    // The moving casters Build put in this frame's map.
+    int movingCasters() const { return movingCasters_; }
     // The map the lit shaders sample, with depth comparison.
     GLuint texture() const { return shadowTex_; }
 
@@ -45,6 +47,7 @@ private:
     glm::mat4 viewProj_{1.0f};
     uint64_t staticSignature_ = 0;
     bool redrawStatic_ = false;
+    int movingCasters_ = 0;
     DrawList::Pass staticPass_{0, 0}, movingPass_{0, 0};
 };
 

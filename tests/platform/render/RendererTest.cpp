@@ -9,6 +9,7 @@
 
 #include "platform/app/GlWindow.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/ImageIO.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFilter.h"
@@ -383,6 +384,81 @@ TEST(Renderer, ABelowFullRenderScaleDrawsTheSceneSmallerAndKeepsTheInterfaceShar
     r.DrawFrame();
     EXPECT_EQ(r.stats().drawCalls - r.stats().maskDraws, fullCalls)
         << "back at full scale the scene goes straight to the screen";
+}
+
+// What moves is drawn into the shadow map only when its shadow can fall into the main camera's view:
+// a caster out of sight still shadows what the camera sees, one whose shadow lands out of sight is left
+// out.
+TEST(Renderer, OnlyMovingCastersWhoseShadowReachesTheViewAreDrawnIntoTheShadowMap) {
+    auto gl = OpenGl();
+    ASSERT_TRUE(gl);
+    Stage s;
+    MeshFilter* floor = s.Add(Cube({0.5f, 0.5f, 0.5f}), {0, -0.1f, 0}, true);
+    floor->castShadows = false;
+    floor->transform().SetLocalScale({60, 0.2f, 60});
+    const glm::vec3 sun = glm::normalize(Light::main(s.scene)->transform().forward());
+    ASSERT_LT(sun.y, -0.5f);
+    // Where a caster at `height` stands for its shadow's middle to land on `ground`.
+    auto above = [&](glm::vec3 ground, float height) { return ground - sun * (height / -sun.y); };
+    s.Add(Cube({0, 1, 0}), {-3, 0.5f, 3}, false);
+    // High up behind the camera, its shadow on the middle of the screen.
+    MeshFilter* overhead = s.Add(Cube({0, 0, 1}), above({0, 0, 0}, 20.0f), false);
+    overhead->transform().SetLocalScale(glm::vec3(3.0f));
+    // Level with the camera, to its side: inside the sun's box round the view, its shadow beside it.
+    MeshFilter* aside = s.Add(Cube({0, 0, 1}), {10, 10, -10}, false);
+
+    Plane view[6];
+    s.cam->pixelWidth = s.cam->pixelHeight = 64;
+    FrustumPlanes(s.cam->projectionMatrix() * s.cam->worldToCameraMatrix(), view);
+    for (const MeshFilter* f : {overhead, aside})
+        ASSERT_FALSE(SphereVisible(view, f->transform().position(), 2.6f)) << "out of the camera's sight";
+    const glm::vec3 asideLands = aside->transform().position() + sun * (10.0f / -sun.y);
+    ASSERT_FALSE(SphereVisible(view, asideLands, 1.0f)) << "the side cube's shadow is out of sight";
+
+    Renderer r(s.scene);
+    OffscreenTarget fb(64, 64, 1);
+    r.SetScreen(64, 64, fb.framebuffer());
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().shadowCasters, 2) << "the cube in view and the one overhead";
+    std::vector<uint8_t> shaded, lit;
+    fb.ReadPixels(shaded);
+    overhead->sceneObject().SetActive(false);
+    r.DrawFrame();
+    EXPECT_EQ(r.stats().shadowCasters, 1);
+    fb.ReadPixels(lit);
+    const size_t middle = (32 * 64 + 32) * 4;
+    EXPECT_LT(int(shaded[middle]) + 20, int(lit[middle])) << "the overhead cube's shadow is on the floor";
+}
+
+// The sweep of a caster along the sun against a box-shaped view: the cases a culling test gets wrong
+// when it checks only the caster's own sphere or only where its shadow lands.
+TEST(ShadowReach, ASweptCasterReachesTheViewWhereverItsShadowOrItselfIsInside) {
+    ShadowReach reach;
+    // The view: the box -1 < x < 1, 0 < y < 4, -1 < z < 1, planes facing in.
+    const Plane box[6] = {{{1, 0, 0}, 1},  {{-1, 0, 0}, 1}, {{0, 1, 0}, 0},
+                          {{0, -1, 0}, 4}, {{0, 0, 1}, 1},  {{0, 0, -1}, 1}};
+    std::copy(std::begin(box), std::end(box), reach.view);
+    reach.sunDirection = glm::normalize(glm::vec3(1, -1, 0));
+    reach.lowestReceiver = 0.0f;
+    struct Case {
+        glm::vec3 c;
+        float r;
+        bool reaches;
+        const char* what;
+    } cases[] = {
+        {{0, 1, 0}, 0.5f, true, "inside the view"},
+        {{-10, 10, 0}, 0.5f, true, "its shadow lands in the middle"},
+        {{-10, 10, 3}, 0.5f, false, "its shadow lands beside the view"},
+        {{-10, 10, 1.4f}, 0.5f, true, "its shadow's edge overlaps the view"},
+        {{3, 1, 0}, 0.5f, false, "beside the view, its shadow further off"},
+        {{-3, 1, 0}, 0.5f, false, "its shadow lands short of the view"},
+        {{-3, 3, 0}, 0.5f, true, "its shadow ends on the view's floor"},
+        {{0, -1, 0}, 0.5f, false, "under the lowest receiver"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reach.Reaches(c.c, c.r), c.reaches) << c.what;
+    reach.sunDirection = glm::vec3(1, 0, 0);
+    EXPECT_TRUE(reach.Reaches({-10, 10, 3}, 0.5f)) << "a level sun culls nothing";
 }
 
 }  // namespace
