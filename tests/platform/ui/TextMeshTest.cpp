@@ -239,8 +239,11 @@ TEST_F(TextMesh, WrappingBreaksAfterSpacesOrBeforeChineseCharacters) {
 }
 
 TEST(FontAtlas, GlyphsAreRasterisedOncePerSizeAndPackedApart) {
-    FontAtlas& atlas = FontAtlas::Default();
-    if (!atlas.hasFont()) GTEST_SKIP() << "no font installed";
+    // An atlas of its own: the shared default one may already hold these glyphs from other tests.
+    const std::optional<FontAtlas::FontFile> f = FontAtlas::FindFont("sans-serif:lang=zh-cn");
+    if (!f) GTEST_SKIP() << "no font installed";
+    FontAtlas atlas(f->file, f->index);
+    ASSERT_TRUE(atlas.hasFont());
     atlas.ClearChangedRows();
     const Glyph* a = atlas.GetGlyph(U'Q', 33);
     ASSERT_NE(a, nullptr);
