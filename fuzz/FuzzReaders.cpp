@@ -127,15 +127,16 @@ std::optional<int64_t> ReferenceInt64(std::string_view text) {
         text.remove_prefix(1);
     }
     if (text.empty()) return std::nullopt;
-    __int128 v = 0;
+    const uint64_t limit = negative ? uint64_t{1} << 63 : uint64_t{INT64_MAX};
+    uint64_t v = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-        if (v > (__int128{1} << 63)) return std::nullopt;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (v > (limit - digit) / 10) return std::nullopt;
+        v = v * 10 + digit;
     }
-    if (negative) v = -v;
-    if (v > INT64_MAX || v < INT64_MIN) return std::nullopt;
-    return static_cast<int64_t>(v);
+    if (!negative) return static_cast<int64_t>(v);
+    return v == limit ? INT64_MIN : -static_cast<int64_t>(v);
 }
 
 void CheckModel(const Model& model) {
@@ -152,7 +153,6 @@ void CheckModel(const Model& model) {
 
 void Prepare() {
     static const bool once = [] {
-        Log::SetQuiet(std::getenv("CATTERY_FUZZ_LOG") == nullptr);
         RegisterAllTypes();
         SceneLoader::RegisterResourceLoaders();
         RegisterModelLoader();
@@ -390,7 +390,9 @@ void ReadStoredInt(const uint8_t* data, size_t size) {
 
     // The count's reader touches nothing of the world but its store, and a world costs a thousand times
     // the read to make: one world for the process, a fresh store for each input.
-    static World world;
+    // Kept to the end of the process (and still reachable then), so no order of exit matters.
+    static World* const shared = new World;
+    World& world = *shared;
     auto store = PrefsStore::OpenMemory();
     World::Scope scope(world);
     world.prefs.store = store.get();

@@ -34,7 +34,7 @@ void ReadPose(const uint8_t* data, size_t size);
 // Every target, in a fixed order.
 const std::vector<Target>& Targets();
 
-// Once per process: the type registry, quiet logging.
+// Once per process: the type registry and the resource loaders. Every reader calls it.
 void Prepare();
 
 }  // namespace cattery::fuzz
