@@ -173,6 +173,9 @@ void ReadScene(const uint8_t* data, size_t size) {
         SceneLoader::LoadSceneFromString(*scene, Text(data, size), "fuzz-scene.json");
     } catch (const SceneLoadError& e) {
         ExpectNamed(e.what(), "fuzz-scene.json", "the scene loader");
+        // A failed file leaves nothing of itself behind.
+        if (scene->objectCount() != 0)
+            Fail("a refused scene left {} objects behind: {}", scene->objectCount(), e.what());
     }
     scene.reset();
     world.runningScene = nullptr;
