@@ -48,6 +48,8 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    // The life-cycle Start stays reachable beside the private playing helper of the same name.
+    using Component::Start;
 
     static void Describe(TypeInfo<AudioSource>& t);
 
