@@ -163,12 +163,22 @@ void Prepare() {
     (void)once;
 }
 
+// A world of its own with an empty running scene, torn down scene first.
+struct SceneWorld {
+    World world;
+    World::Scope scope{world};
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    SceneWorld() { world.runningScene = scene.get(); }
+    ~SceneWorld() {
+        scene.reset();
+        world.runningScene = nullptr;
+    }
+};
+
 void ReadScene(const uint8_t* data, size_t size) {
     Prepare();
-    World world;
-    World::Scope scope(world);
-    auto scene = std::make_unique<Scene>();
-    world.runningScene = scene.get();
+    SceneWorld w;
+    Scene* scene = w.scene.get();
     try {
         SceneLoader::LoadSceneFromString(*scene, Text(data, size), "fuzz-scene.json");
     } catch (const SceneLoadError& e) {
@@ -177,16 +187,12 @@ void ReadScene(const uint8_t* data, size_t size) {
         if (scene->objectCount() != 0)
             Fail("a refused scene left {} objects behind: {}", scene->objectCount(), e.what());
     }
-    scene.reset();
-    world.runningScene = nullptr;
 }
 
 void ReadTemplate(const uint8_t* data, size_t size) {
     Prepare();
-    World world;
-    World::Scope scope(world);
-    auto scene = std::make_unique<Scene>();
-    world.runningScene = scene.get();
+    SceneWorld w;
+    Scene* scene = w.scene.get();
     try {
         auto t = SceneLoader::LoadTemplateFromString(Text(data, size), "fuzz-template.json", "Fuzz/template");
         if (!t) Fail("the template loader returned nothing and said nothing");
@@ -198,8 +204,6 @@ void ReadTemplate(const uint8_t* data, size_t size) {
     } catch (const SceneLoadError& e) {
         ExpectNamed(e.what(), "fuzz-template.json", "the template loader");
     }
-    scene.reset();
-    world.runningScene = nullptr;
 }
 
 void ReadModel(const uint8_t* data, size_t size) {

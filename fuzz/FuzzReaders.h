@@ -8,6 +8,7 @@
 // an input that breaks that promise, or a property checked here, aborts with a message on stderr.
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct Target {
     std::string_view name;  // the folder name under fuzz/corpus/ and fuzz/crashes/
     Reader run;
 };
+
+// Test names and messages show the target's name, not its bytes.
+inline void PrintTo(const Target& t, std::ostream* out) {
+    *out << t.name;
+}
 
 void ReadScene(const uint8_t* data, size_t size);
 void ReadTemplate(const uint8_t* data, size_t size);

@@ -12,26 +12,11 @@
 #include "player/FloorCash.h"
 
 namespace cattery {
-namespace {
-
-std::string Shown(const PrefValue& v) {
-    switch (v.kind) {
-        case PrefKind::Int:
-            return fmt::format("the int {}", v.intValue);
-        case PrefKind::Float:
-            return fmt::format("the float {}", v.floatValue);
-        case PrefKind::Text:
-            return fmt::format("the text \"{}\"", v.text.size() > 40 ? v.text.substr(0, 40) + "..." : v.text);
-    }
-    return "?";
-}
-
-}  // namespace
-
 std::vector<std::string> CheckSaveInvariants(const PrefsStore& store, int32_t bedPlaces) {
     std::vector<std::string> broken;
     auto fail = [&](const std::string& key, const PrefValue& v, std::string_view want) {
-        broken.push_back(fmt::format("key \"{}\" holds {}; it should be {}", key, Shown(v), want));
+        broken.push_back(
+            fmt::format("key \"{}\" holds {}; it should be {}", key, DescribePrefValue(v), want));
     };
     auto count64 = [&](const std::string& key, const PrefValue& v) {
         const std::optional<int64_t> n = v.kind == PrefKind::Text ? ParseInt64(v.text) : std::nullopt;

@@ -29,19 +29,6 @@ struct KindReports {
     std::set<std::string, std::less<>> keys;
 };
 
-std::string Shown(const PrefValue& v) {
-    switch (v.kind) {
-        case PrefKind::Int:
-            return fmt::format("the int {}", v.intValue);
-        case PrefKind::Float:
-            return fmt::format("the float {}", v.floatValue);
-        case PrefKind::Text:
-            break;
-    }
-    constexpr size_t kShown = 40;
-    return fmt::format("the text \"{}{}\"", v.text.substr(0, kShown), v.text.size() > kShown ? "..." : "");
-}
-
 // The key's value when it is of `kind`; null when it is missing or of another kind, which the save's
 // author never writes (an edited or damaged save) and so is logged.
 const PrefValue* OfKind(std::string_view key, PrefKind kind) {
@@ -54,8 +41,8 @@ const PrefValue* OfKind(std::string_view key, PrefKind kind) {
         reports.keys.clear();
     }
     if (reports.keys.emplace(key).second)
-        Log::Error("save: \"{}\" holds {} where {} {} is read; read as the default", key, Shown(*v),
-                   kind == PrefKind::Int ? "an" : "a", PrefKindName(kind));
+        Log::Error("save: \"{}\" holds {} where {} {} is read; read as the default", key,
+                   DescribePrefValue(*v), kind == PrefKind::Int ? "an" : "a", PrefKindName(kind));
     return nullptr;
 }
 

@@ -19,4 +19,8 @@ struct PrefValue {
     std::string text;
 };
 
+// The value for a message: "the int 3", "the float 0.5", "the text "abc"" (a long text cut at 40
+// characters and marked "...").
+std::string DescribePrefValue(const PrefValue& v);
+
 }  // namespace cattery

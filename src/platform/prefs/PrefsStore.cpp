@@ -87,6 +87,19 @@ const char* PrefKindName(PrefKind kind) {
     return "?";
 }
 
+std::string DescribePrefValue(const PrefValue& v) {
+    switch (v.kind) {
+        case PrefKind::Int:
+            return fmt::format("the int {}", v.intValue);
+        case PrefKind::Float:
+            return fmt::format("the float {}", v.floatValue);
+        case PrefKind::Text:
+            break;
+    }
+    constexpr size_t kShown = 40;
+    return fmt::format("the text \"{}{}\"", v.text.substr(0, kShown), v.text.size() > kShown ? "..." : "");
+}
+
 PrefsStore::PrefsStore() = default;
 
 PrefsStore::~PrefsStore() {
