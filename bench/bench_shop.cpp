@@ -495,6 +495,142 @@ void PrepareBed(PrefsStore& store, const std::string& s) {
         store.SetString("pet_" + std::to_string(p) + s, "012");
 }
 
+// The player and the shop's owner as the finished-shop benches stand in for them after each frame:
+// customers kept at their number, the helpers' work done by hand when there are none, and cash spilt on
+// the floor collected once it has lain kCashLies (the pickups in `lying` stay where they are).
+struct ShopKeeper {
+    Scene& scene;
+    CustomerManager& manager;
+    const PickManager& pick;
+    std::vector<Bed*>& beds;
+    std::vector<PetRoom*>& rooms;
+    bool haveHelpers;
+    std::vector<Ref<SceneObject>> lying;
+    uint64_t moved = 0, collected = 0;
+
+    ShopKeeper(Scene& s, CustomerManager& m, const PickManager& p, std::vector<Bed*>& b,
+               std::vector<PetRoom*>& r, bool helpers)
+        : scene(s), manager(m), pick(p), beds(b), rooms(r), haveHelpers(helpers) {
+        spilt_.reserve(256);
+        found_.reserve(256);
+    }
+
+    // True when it made or destroyed an object.
+    bool Play(int customers) {
+        bool changed = false;
+        while (manager.custumerAIs.size() < size_t(customers) && manager.BringOneCustomer())
+            changed = true;
+        if (!haveHelpers)
+            for (Bed* bed : beds) {
+                if (!bed->HaveEmpty()) continue;
+                PetRoom* from = nullptr;
+                for (PetRoom* r : rooms)
+                    if (r->HaveBaby() && (!from || r->curBabyNum > from->curBabyNum)) from = r;
+                if (!from) break;
+                if (SceneObject* baby = from->PlayerCollectPet()) {
+                    bed->FlyToBed(baby);
+                    ++moved;
+                }
+            }
+        ++frame_;
+        found_.clear();
+        for (SceneObject* root : scene.roots())
+            if (auto* m = root->GetComponent<Money>(); m && !m->canadd && !root->destroying())
+                found_.push_back(m);
+        for (Money* m : found_) {
+            if (std::any_of(lying.begin(), lying.end(),
+                            [&](const Ref<SceneObject>& c) { return c.get() == &m->sceneObject(); }))
+                continue;
+            auto it = std::find_if(spilt_.begin(), spilt_.end(),
+                                   [&](const Spilt& s) { return s.money.get() == m; });
+            if (it == spilt_.end()) {
+                spilt_.push_back({m, frame_});
+            } else if (float(frame_ - it->seen) * kFrame >= kCashLies) {
+                m->FlyToPlayer(&pick.transform());
+                ++collected;
+            }
+        }
+        std::erase_if(spilt_, [](const Spilt& s) { return !s.money || s.money->canadd; });
+        return changed;
+    }
+
+private:
+    // Spilt cash, with the frame it was first seen in.
+    struct Spilt {
+        Ref<Money> money;
+        int64_t seen;
+    };
+    std::vector<Spilt> spilt_;
+    std::vector<Money*> found_;
+    int64_t frame_ = 0;
+};
+
+// The timed frames of a run: each frame's time, its allocations, and which frames were steady (neither
+// this frame nor the one before made or destroyed an object).
+struct FrameSampler {
+    std::vector<double> all, steady;
+    uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, changedFrames = 0, allocs = 0, looks = 0;
+
+    // Times every iteration of `state`; `look` runs every 64th frame to sample the shop, `play` after each
+    // frame (true when it made or destroyed an object).
+    template <class Look, class Play>
+    void Run(benchmark::State& state, Engine& engine, Scene& scene, Look&& look, Play&& play) {
+        all.reserve(size_t(state.max_iterations));
+        steady.reserve(size_t(state.max_iterations));
+        bool lastChanged = true;
+        const bool trace = AllocTrace::Enabled();
+        std::vector<int64_t> steadyFrames;
+        if (trace) {
+            steadyFrames.reserve(size_t(state.max_iterations));
+            AllocTrace::Start();
+        }
+        for (auto _ : state) {
+            AllocTrace::frame = int64_t(all.size());
+            const size_t objects = scene.objectCount();
+            const uint64_t made = scene.objectsMade();
+            const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (trace) gAllocationHook = &AllocTrace::Hook;
+            MeasuredFrame(engine);
+            gAllocationHook = nullptr;
+            const auto t1 = std::chrono::steady_clock::now();
+            const uint64_t frameAllocs = gAllocations.load(std::memory_order_relaxed) - a0;
+            allocs += frameAllocs;
+            const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+            all.push_back(us);
+            const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
+            changedFrames += changed;
+            if (!changed && !lastChanged) {
+                steady.push_back(us);
+                steadyAllocs += frameAllocs;
+                steadyFramesAllocating += frameAllocs != 0;
+                if (trace) steadyFrames.push_back(int64_t(all.size()) - 1);
+            }
+            if (looks++ % 64 == 0) look();
+            lastChanged = play() || changed;
+        }
+        if (trace) AllocTrace::Print(steadyFrames);
+    }
+
+    // How many times `look` ran.
+    double samples() const { return double((looks + 63) / 64); }
+
+    // The frame times and allocations; returns the median.
+    double Report(benchmark::State& state) {
+        const double median = Quantile(all, 0.5);
+        state.counters["median_us"] = median;
+        state.counters["p99_us"] = Quantile(all, 0.99);
+        state.counters["steady_median_us"] = Quantile(steady, 0.5);
+        state.counters["steady_p99_us"] = Quantile(steady, 0.99);
+        state.counters["steady_frames"] = double(steady.size());
+        state.counters["changed_frames"] = double(changedFrames);
+        state.counters["allocs_per_frame"] = double(allocs) / double(all.size());
+        state.counters["steady_allocs"] = double(steadyAllocs);
+        state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
+        return median;
+    }
+};
+
 void BM_FinishedShop(benchmark::State& state) {
     RegisterAllTypes();
     const std::vector<Zone> zones = ShopZones();
@@ -546,99 +682,21 @@ void BM_FinishedShop(benchmark::State& state) {
     for (int i = 0; i < kCash; ++i)
         scene.Instantiate(*cashT, glm::vec3(3.0f + float(i % 10) * 0.8f, 0.6f, 4.0f + float(i / 10) * 0.8f),
                           glm::quat(1, 0, 0, 0));
-    std::vector<Ref<SceneObject>> lying;
+    ShopKeeper keeper(scene, *manager, *pick, beds, rooms, haveHelpers);
     for (Money* m : AllOf<Money>(scene))
-        lying.emplace_back(&m->sceneObject());
-
-    uint64_t moved = 0, collected = 0;
-    // Spilt cash, with the frame it was first seen in.
-    struct Spilt {
-        Ref<Money> money;
-        int64_t seen;
-    };
-    std::vector<Spilt> spilt;
-    std::vector<Money*> found;
-    int64_t frame = 0;
-    // After a frame: customers back to 30, the helpers' work when there are none, cash collected once it
-    // has lain long enough. True when it made or destroyed an object.
-    auto play = [&] {
-        bool changed = false;
-        while (manager->custumerAIs.size() < size_t(kCustomers) && manager->BringOneCustomer())
-            changed = true;
-        if (!haveHelpers)
-            for (Bed* bed : beds) {
-                if (!bed->HaveEmpty()) continue;
-                PetRoom* from = nullptr;
-                for (PetRoom* r : rooms)
-                    if (r->HaveBaby() && (!from || r->curBabyNum > from->curBabyNum)) from = r;
-                if (!from) break;
-                if (SceneObject* baby = from->PlayerCollectPet()) {
-                    bed->FlyToBed(baby);
-                    ++moved;
-                }
-            }
-        ++frame;
-        found.clear();
-        for (SceneObject* root : scene.roots())
-            if (auto* m = root->GetComponent<Money>(); m && !m->canadd && !root->destroying())
-                found.push_back(m);
-        for (Money* m : found) {
-            if (std::any_of(lying.begin(), lying.end(),
-                            [&](const Ref<SceneObject>& c) { return c.get() == &m->sceneObject(); }))
-                continue;
-            auto it =
-                std::find_if(spilt.begin(), spilt.end(), [&](const Spilt& s) { return s.money.get() == m; });
-            if (it == spilt.end()) {
-                spilt.push_back({m, frame});
-            } else if (float(frame - it->seen) * kFrame >= kCashLies) {
-                m->FlyToPlayer(&pick->transform());
-                ++collected;
-            }
-        }
-        std::erase_if(spilt, [](const Spilt& s) { return !s.money || s.money->canadd; });
-        return changed;
-    };
+        keeper.lying.emplace_back(&m->sceneObject());
+    auto play = [&] { return keeper.Play(kCustomers); };
     for (int f = 0; f < 120 * 20; ++f) {
         engine.RunFrame(kFrame);
         play();
     }
 
-    std::vector<double> all, steady;
-    all.reserve(size_t(state.max_iterations));
-    steady.reserve(size_t(state.max_iterations));
-    uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, changedFrames = 0, buying = 0, waitingBabies = 0,
-             petsOnBeds = 0, looks = 0, allocs = 0, awakeWobbles = 0, wobbles = 0;
-    const uint64_t moved0 = moved, collected0 = collected;
-    bool lastChanged = true;
-    const bool trace = AllocTrace::Enabled();
-    std::vector<int64_t> steadyFrames;
-    if (trace) {
-        steadyFrames.reserve(size_t(state.max_iterations));
-        AllocTrace::Start();
-    }
-    for (auto _ : state) {
-        AllocTrace::frame = int64_t(all.size());
-        const size_t objects = scene.objectCount();
-        const uint64_t made = scene.objectsMade();
-        const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
-        const auto t0 = std::chrono::steady_clock::now();
-        if (trace) gAllocationHook = &AllocTrace::Hook;
-        MeasuredFrame(engine);
-        gAllocationHook = nullptr;
-        const auto t1 = std::chrono::steady_clock::now();
-        const uint64_t frameAllocs = gAllocations.load(std::memory_order_relaxed) - a0;
-        allocs += frameAllocs;
-        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-        all.push_back(us);
-        const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
-        changedFrames += changed;
-        if (!changed && !lastChanged) {
-            steady.push_back(us);
-            steadyAllocs += frameAllocs;
-            steadyFramesAllocating += frameAllocs != 0;
-            if (trace) steadyFrames.push_back(int64_t(all.size()) - 1);
-        }
-        if (looks++ % 64 == 0) {
+    uint64_t buying = 0, waitingBabies = 0, petsOnBeds = 0, awakeWobbles = 0, wobbles = 0;
+    const uint64_t moved0 = keeper.moved, collected0 = keeper.collected;
+    FrameSampler frames;
+    frames.Run(
+        state, engine, scene,
+        [&] {
             for (const Ref<CustumerAI>& c : manager->custumerAIs)
                 buying += c && c->buying;
             for (const PetRoom* r : rooms)
@@ -649,11 +707,9 @@ void BM_FinishedShop(benchmark::State& state) {
                 ++wobbles;
                 awakeWobbles += j->isActiveAndEnabled() && !j->asleep();
             }
-        }
-        lastChanged = play() || changed;
-    }
-    if (trace) AllocTrace::Print(steadyFrames);
-    const double samples = double((looks + 63) / 64);
+        },
+        play);
+    const double samples = frames.samples();
     const auto* physics = PhysicsWorld::Find(scene);
     state.counters["zone_rooms"] = double(zoneRooms);
     state.counters["zone_beds"] = double(zoneBeds);
@@ -663,21 +719,13 @@ void BM_FinishedShop(benchmark::State& state) {
     state.counters["babies_per_room"] =
         samples > 0 ? double(waitingBabies) / (samples * double(rooms.size())) : 0.0;
     state.counters["pets_per_bed"] = samples > 0 ? double(petsOnBeds) / (samples * double(beds.size())) : 0.0;
-    state.counters["pets_moved"] = double(moved - moved0);
-    state.counters["cash_collected"] = double(collected - collected0);
+    state.counters["pets_moved"] = double(keeper.moved - moved0);
+    state.counters["cash_collected"] = double(keeper.collected - collected0);
     state.counters["wobbles"] = samples > 0 ? double(wobbles) / samples : 0.0;
     state.counters["awake_wobbles"] = samples > 0 ? double(awakeWobbles) / samples : 0.0;
     state.counters["awake_bodies"] = double(physics ? physics->awakeBodyCount() : 0);
     state.counters["objects"] = double(scene.objectCount());
-    state.counters["median_us"] = Quantile(all, 0.5);
-    state.counters["p99_us"] = Quantile(all, 0.99);
-    state.counters["steady_median_us"] = Quantile(steady, 0.5);
-    state.counters["steady_p99_us"] = Quantile(steady, 0.99);
-    state.counters["steady_frames"] = double(steady.size());
-    state.counters["changed_frames"] = double(changedFrames);
-    state.counters["allocs_per_frame"] = double(allocs) / double(all.size());
-    state.counters["steady_allocs"] = double(steadyAllocs);
-    state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
+    frames.Report(state);
 }
 // 20 s of play a run, five runs: the aggregates give the median of the runs' medians and p99s.
 BENCHMARK(BM_FinishedShop)->Iterations(2400)->Repetitions(5)->Unit(benchmark::kMicrosecond);
@@ -771,7 +819,8 @@ void BM_StressShop(benchmark::State& state) {
     for (int i = 0; i < kCash; ++i)
         scene.Instantiate(*cashT, glm::vec3(3.0f + float(i % 10) * 0.8f, 0.6f, 4.0f + float(i / 10) * 0.8f),
                           glm::quat(1, 0, 0, 0));
-    std::vector<Ref<SceneObject>> lying;
+    ShopKeeper keeper(scene, *manager, *pick, beds, rooms, haveHelpers);
+    std::vector<Ref<SceneObject>>& lying = keeper.lying;
     for (Money* m : AllOf<Money>(scene))
         lying.emplace_back(&m->sceneObject());
     // Each falling pickup starts at its own height, from half the drop up, so that they land one after
@@ -799,54 +848,9 @@ void BM_StressShop(benchmark::State& state) {
         }
     };
 
-    uint64_t moved = 0, collected = 0;
-    struct Spilt {
-        Ref<Money> money;
-        int64_t seen;
-    };
-    std::vector<Spilt> spilt;
-    std::vector<Money*> found;
-    spilt.reserve(256);
-    found.reserve(256);
-    int64_t frame = 0;
-    // As in the finished shop: customers back to their number, the helpers' work when there are none, cash
-    // collected once it has lain long enough; then the falling cash lifted. True when it made or destroyed
-    // an object.
+    // As in the finished shop, then the falling cash lifted.
     auto play = [&] {
-        bool changed = false;
-        while (manager->custumerAIs.size() < size_t(customers) && manager->BringOneCustomer())
-            changed = true;
-        if (!haveHelpers)
-            for (Bed* bed : beds) {
-                if (!bed->HaveEmpty()) continue;
-                PetRoom* from = nullptr;
-                for (PetRoom* r : rooms)
-                    if (r->HaveBaby() && (!from || r->curBabyNum > from->curBabyNum)) from = r;
-                if (!from) break;
-                if (SceneObject* baby = from->PlayerCollectPet()) {
-                    bed->FlyToBed(baby);
-                    ++moved;
-                }
-            }
-        ++frame;
-        found.clear();
-        for (SceneObject* root : scene.roots())
-            if (auto* m = root->GetComponent<Money>(); m && !m->canadd && !root->destroying())
-                found.push_back(m);
-        for (Money* m : found) {
-            if (std::any_of(lying.begin(), lying.end(),
-                            [&](const Ref<SceneObject>& c) { return c.get() == &m->sceneObject(); }))
-                continue;
-            auto it =
-                std::find_if(spilt.begin(), spilt.end(), [&](const Spilt& s) { return s.money.get() == m; });
-            if (it == spilt.end()) {
-                spilt.push_back({m, frame});
-            } else if (float(frame - it->seen) * kFrame >= kCashLies) {
-                m->FlyToPlayer(&pick->transform());
-                ++collected;
-            }
-        }
-        std::erase_if(spilt, [](const Spilt& s) { return !s.money || s.money->canadd; });
+        bool changed = keeper.Play(customers);
         lift();
         // The customers buy faster than 5 helpers carry: the beds are topped up as a bigger shop's
         // helpers would keep them.
@@ -862,54 +866,21 @@ void BM_StressShop(benchmark::State& state) {
         play();
     }
 
-    std::vector<double> all, steady;
-    all.reserve(size_t(state.max_iterations));
-    steady.reserve(size_t(state.max_iterations));
-    uint64_t steadyAllocs = 0, steadyFramesAllocating = 0, changedFrames = 0, waitingBabies = 0,
-             petsOnBeds = 0, looks = 0, allocs = 0, inAir = 0;
-    const uint64_t moved0 = moved, collected0 = collected, drops0 = drops;
-    bool lastChanged = true;
-    const bool trace = AllocTrace::Enabled();
-    std::vector<int64_t> steadyFrames;
-    if (trace) {
-        steadyFrames.reserve(size_t(state.max_iterations));
-        AllocTrace::Start();
-    }
-    for (auto _ : state) {
-        AllocTrace::frame = int64_t(all.size());
-        const size_t objects = scene.objectCount();
-        const uint64_t made = scene.objectsMade();
-        const uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
-        const auto t0 = std::chrono::steady_clock::now();
-        if (trace) gAllocationHook = &AllocTrace::Hook;
-        MeasuredFrame(engine);
-        gAllocationHook = nullptr;
-        const auto t1 = std::chrono::steady_clock::now();
-        const uint64_t frameAllocs = gAllocations.load(std::memory_order_relaxed) - a0;
-        allocs += frameAllocs;
-        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-        all.push_back(us);
-        const bool changed = scene.objectCount() != objects || scene.objectsMade() != made;
-        changedFrames += changed;
-        if (!changed && !lastChanged) {
-            steady.push_back(us);
-            steadyAllocs += frameAllocs;
-            steadyFramesAllocating += frameAllocs != 0;
-            if (trace) steadyFrames.push_back(int64_t(all.size()) - 1);
-        }
-        if (looks++ % 64 == 0) {
+    uint64_t waitingBabies = 0, petsOnBeds = 0, inAir = 0;
+    const uint64_t moved0 = keeper.moved, collected0 = keeper.collected, drops0 = drops;
+    FrameSampler frames;
+    frames.Run(
+        state, engine, scene,
+        [&] {
             for (const PetRoom* r : rooms)
                 waitingBabies += uint64_t(r->curBabyNum);
             for (const Bed* b : beds)
                 petsOnBeds += uint64_t(b->curPetCounts);
             for (const Ref<Money>& m : falling)
                 inAir += m && m->transform().position().y > 0.6f;
-        }
-        lastChanged = play() || changed;
-    }
-    if (trace) AllocTrace::Print(steadyFrames);
-    const double samples = double((looks + 63) / 64);
-    const double median = Quantile(all, 0.5);
+        },
+        play);
+    const double samples = frames.samples();
     state.counters["customers"] = double(manager->custumerAIs.size());
     state.counters["helpers"] = haveHelpers ? double(kHelpers) : 0.0;
     state.counters["babies_per_room"] =
@@ -917,18 +888,10 @@ void BM_StressShop(benchmark::State& state) {
     state.counters["pets_per_bed"] = samples > 0 ? double(petsOnBeds) / (samples * double(beds.size())) : 0.0;
     state.counters["cash_in_air"] = samples > 0 ? double(inAir) / samples : 0.0;
     state.counters["cash_drops"] = double(drops - drops0);
-    state.counters["pets_moved"] = double(moved - moved0);
-    state.counters["cash_collected"] = double(collected - collected0);
+    state.counters["pets_moved"] = double(keeper.moved - moved0);
+    state.counters["cash_collected"] = double(keeper.collected - collected0);
     state.counters["objects"] = double(scene.objectCount());
-    state.counters["median_us"] = median;
-    state.counters["p99_us"] = Quantile(all, 0.99);
-    state.counters["steady_median_us"] = Quantile(steady, 0.5);
-    state.counters["steady_p99_us"] = Quantile(steady, 0.99);
-    state.counters["steady_frames"] = double(steady.size());
-    state.counters["changed_frames"] = double(changedFrames);
-    state.counters["allocs_per_frame"] = double(allocs) / double(all.size());
-    state.counters["steady_allocs"] = double(steadyAllocs);
-    state.counters["steady_frames_allocating"] = double(steadyFramesAllocating);
+    const double median = frames.Report(state);
     state.counters["per_customer_us"] = median / double(customers);
     state.counters["per_pet_us"] = median / double(pets);
 }
