@@ -45,6 +45,17 @@ void NavMesh::SetTileCacheFile(const std::filesystem::path& file) {
     TileCacheFile() = file;
 }
 
+namespace {
+int& BuildThreadsAsked() {
+    static int threads = 0;
+    return threads;
+}
+}  // namespace
+
+void NavMesh::SetBuildThreads(int threads) {
+    BuildThreadsAsked() = threads;
+}
+
 NavMesh::NavMesh(Scene& scene)
     : scene_(&scene),
       mesh_(nullptr, dtFreeNavMesh),
@@ -150,8 +161,15 @@ bool NavMesh::EnsureBuilt() {
     std::sort(tiles.begin(), tiles.end(),
               [](TileKey a, TileKey b) { return a.z < b.z || (a.z == b.z && a.x < b.x); });
     tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
-    for (const TileKey& t : tiles)
-        RebuildTile(t.x, t.z);
+    std::vector<nav_detail::TileJob> jobs(tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        jobs[i].tx = tiles[i].x;
+        jobs[i].tz = tiles[i].z;
+    }
+    nav_detail::BuildTiles(*input_, settings, jobs, *scratch_, cache_.get(),
+                           nav_detail::BuildThreads(BuildThreadsAsked()));
+    for (const nav_detail::TileJob& j : jobs)
+        ApplyTile(j.tx, j.tz, j.result, j.data, j.size, j.polys, j.failedStep);
     if (cache_) cache_->Save();
     if (polys_ == 0) {
         Log::Warning("navmesh of scene '{}': nothing walkable", scene_->name);
@@ -166,6 +184,11 @@ bool NavMesh::RebuildTile(int tx, int tz) {
     const char* step = "";
     const nav_detail::TileBuild result = nav_detail::BuildTile(*input_, settings, tx, tz, *scratch_, &data,
                                                                &size, &polys, &step, cache_.get());
+    return ApplyTile(tx, tz, result, data, size, polys, step);
+}
+
+bool NavMesh::ApplyTile(int tx, int tz, nav_detail::TileBuild result, unsigned char* data, int size,
+                        int polys, const char* step) {
     if (result == nav_detail::TileBuild::Failed)
         Log::Error(
             "navmesh of scene '{}': Recast failed at {} in tile ({}, {}); the tile keeps its old polygons",

@@ -34,6 +34,7 @@ namespace nav_detail {
 struct NavInput;
 struct TileScratch;
 class NavTileCache;
+enum class TileBuild : int;
 }  // namespace nav_detail
 
 struct NavPath {
@@ -79,6 +80,10 @@ public:
     // Navmeshes made after this keep their tiles in `file` between runs (NavTileCache.h): a start then
     // builds only the tiles whose input changed. Empty (the default) keeps no file.
     static void SetTileCacheFile(const std::filesystem::path& file);
+    // Threads a whole build (the first, or after MarkDirty) builds its tiles on; 0 (the default): the
+    // cores the process may run on, at most 4. The mesh is the same to the byte whatever the count; the
+    // tiles rebuilt a few a frame after a change are built on the main thread.
+    static void SetBuildThreads(int threads);
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
 
@@ -136,6 +141,9 @@ private:
     void TakePhysicsChanges(bool keep);
     // Rebuilds tile (tx, tz) from input_ and swaps it in; true when the mesh changed.
     bool RebuildTile(int tx, int tz);
+    // Swaps in what a build of tile (tx, tz) made (taking `data`); true when the mesh changed.
+    bool ApplyTile(int tx, int tz, nav_detail::TileBuild result, unsigned char* data, int size, int polys,
+                   const char* step);
 
     struct Request {
         Ref<Seeker> seeker;

@@ -4,10 +4,16 @@
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/Recast.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavTileCache.h"
@@ -193,10 +199,12 @@ void TileKey(const NavSettings& st, int tx, int tz, const std::vector<const NavB
 
 }  // namespace
 
-TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
-                    unsigned char** data, int* size, int* polys, const char** failedStep,
-                    NavTileCache* cache) {
-    if (!cache) return BuildTileFromInput(in, st, tx, tz, scratch, data, size, polys, failedStep);
+namespace {
+
+// Puts the key of tile (tx, tz) in scratch.key and takes the tile from the cache when it is there.
+bool FindCached(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
+                NavTileCache& cache, unsigned char** data, int* size, int* polys, const char** failedStep,
+                TileBuild* result) {
     // The boxes the build picks, picked the same way, for the key.
     const float tw = TileWidth(st);
     const float pad = static_cast<float>(BorderCells(st)) * st.cellSize;
@@ -206,30 +214,108 @@ TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, T
     for (const NavBox& b : in.boxes)
         if (!(b.max.x < x0 || b.min.x > x1 || b.max.z < z0 || b.min.z > z1)) scratch.picked.push_back(&b);
     TileKey(st, tx, tz, scratch.picked, scratch.key);
-    if (const NavTileCache::Entry* e = cache->Find(scratch.key)) {
-        *data = nullptr;
-        *size = 0;
-        *polys = 0;
-        if (!e->built) return TileBuild::Empty;
-        *data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(e->data.size()), DT_ALLOC_PERM));
-        if (!*data) {
-            *failedStep = "the memory for a cached tile";
-            return TileBuild::Failed;
-        }
-        std::memcpy(*data, e->data.data(), e->data.size());
-        *size = static_cast<int>(e->data.size());
-        *polys = e->polys;
-        return TileBuild::Built;
+    const NavTileCache::Entry* e = cache.Find(scratch.key);
+    if (!e) return false;
+    *data = nullptr;
+    *size = 0;
+    *polys = 0;
+    if (!e->built) {
+        *result = TileBuild::Empty;
+        return true;
     }
-    const std::string key = scratch.key;
-    const TileBuild result = BuildTileFromInput(in, st, tx, tz, scratch, data, size, polys, failedStep);
-    if (result == TileBuild::Failed) return result;  // said by the caller; tried again next time
+    *data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(e->data.size()), DT_ALLOC_PERM));
+    if (!*data) {
+        *failedStep = "the memory for a cached tile";
+        *result = TileBuild::Failed;
+        return true;
+    }
+    std::memcpy(*data, e->data.data(), e->data.size());
+    *size = static_cast<int>(e->data.size());
+    *polys = e->polys;
+    *result = TileBuild::Built;
+    return true;
+}
+
+void StoreBuilt(NavTileCache& cache, const std::string& key, TileBuild result, const unsigned char* data,
+                int size, int polys) {
+    if (result == TileBuild::Failed) return;  // said by the caller; tried again next time
     NavTileCache::Entry e;
     e.built = result == TileBuild::Built;
-    e.polys = *polys;
-    if (e.built) e.data.assign(*data, *data + *size);
-    cache->Store(key, std::move(e));
+    e.polys = polys;
+    if (e.built) e.data.assign(data, data + size);
+    cache.Store(key, std::move(e));
+}
+
+// The threads this process may run on (its affinity, not the machine's count).
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
+                    unsigned char** data, int* size, int* polys, const char** failedStep,
+                    NavTileCache* cache) {
+    if (!cache) return BuildTileFromInput(in, st, tx, tz, scratch, data, size, polys, failedStep);
+    TileBuild result = TileBuild::Empty;
+    if (FindCached(in, st, tx, tz, scratch, *cache, data, size, polys, failedStep, &result)) return result;
+    const std::string key = scratch.key;
+    result = BuildTileFromInput(in, st, tx, tz, scratch, data, size, polys, failedStep);
+    StoreBuilt(*cache, key, result, *data, *size, *polys);
     return result;
+}
+
+int BuildThreads(int asked) {
+    return asked > 0 ? asked : std::min(UsableCores(), 4);
+}
+
+void BuildTiles(const NavInput& in, const NavSettings& st, std::vector<TileJob>& jobs, TileScratch& scratch,
+                NavTileCache* cache, int threads) {
+    std::vector<TileJob*> todo;
+    todo.reserve(jobs.size());
+    for (TileJob& j : jobs) {
+        if (cache) {
+            if (FindCached(in, st, j.tx, j.tz, scratch, *cache, &j.data, &j.size, &j.polys, &j.failedStep,
+                           &j.result))
+                continue;
+            j.key = scratch.key;
+        }
+        todo.push_back(&j);
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&](TileScratch& mine) {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < todo.size();) {
+            TileJob& j = *todo[k];
+            try {
+                j.result =
+                    BuildTileFromInput(in, st, j.tx, j.tz, mine, &j.data, &j.size, &j.polys, &j.failedStep);
+            } catch (const std::bad_alloc&) {
+                j.failedStep = "memory for the build";
+                j.result = TileBuild::Failed;
+            }
+        }
+    };
+    // A tile is a few hundred microseconds: a thread is worth it from a couple of tiles on.
+    const size_t helpers = std::min(static_cast<size_t>(std::max(threads, 1) - 1), todo.size() / 2);
+    std::vector<TileScratch> scratches(helpers);
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) {
+        try {
+            pool.emplace_back(work, std::ref(scratches[i]));
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: this one does the rest
+        }
+    }
+    work(scratch);
+    for (std::thread& t : pool)
+        t.join();
+    if (cache)
+        for (TileJob* j : todo)
+            StoreBuilt(*cache, j->key, j->result, j->data, j->size, j->polys);
 }
 
 TileBuild BuildTileFromInput(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,

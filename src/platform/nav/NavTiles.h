@@ -56,7 +56,7 @@ struct TileScratch {
     std::string key;  // the tile's key in a NavTileCache
 };
 
-enum class TileBuild { Built, Empty, Failed };
+enum class TileBuild : int { Built, Empty, Failed };
 
 // The Detour data of tile (tx, tz) (dtAlloc'ed; the caller hands it to the mesh or frees it), or Empty
 // when nothing walkable lies in it. Failed names the Recast step in *failedStep.
@@ -64,6 +64,25 @@ enum class TileBuild { Built, Empty, Failed };
 TileBuild BuildTile(const NavInput& in, const NavSettings& st, int tx, int tz, TileScratch& scratch,
                     unsigned char** data, int* size, int* polys, const char** failedStep,
                     NavTileCache* cache = nullptr);
+
+// One tile of a whole build, and what became of it.
+struct TileJob {
+    int tx = 0, tz = 0;
+    TileBuild result = TileBuild::Empty;
+    unsigned char* data = nullptr;  // dtAlloc'ed when Built: the caller's
+    int size = 0, polys = 0;
+    const char* failedStep = "";
+    std::string key;  // with a cache: the tile's key, when it was not found
+};
+
+// Every job's tile, as BuildTile would make it: with a cache, the tiles found in it are taken on this
+// thread, the others built on up to `threads` threads (this one among them, each with buffers of its
+// own) and then stored in the cache in the jobs' order. Each tile depends only on the input, so the
+// bytes do not depend on the threads.
+// The threads a whole build uses: `asked` when above 0, else the cores this process may run on, at most 4.
+int BuildThreads(int asked);
+void BuildTiles(const NavInput& in, const NavSettings& st, std::vector<TileJob>& jobs, TileScratch& scratch,
+                NavTileCache* cache, int threads);
 
 }  // namespace nav_detail
 }  // namespace cattery

@@ -55,14 +55,16 @@ struct Built {
     int fromCache = 0;
 };
 
-Built Build(float wallX, const fs::path& cacheFile) {
+Built Build(float wallX, const fs::path& cacheFile, int threads = 0) {
     NavMesh::SetTileCacheFile(cacheFile);
+    NavMesh::SetBuildThreads(threads);
     Scene scene;
     Shop(scene, wallX);
     NavMesh& nav = NavMesh::Of(scene);
     EXPECT_TRUE(nav.EnsureBuilt());
     Built b{Tiles(nav), nav.tilesFromCache()};
     NavMesh::SetTileCacheFile({});
+    NavMesh::SetBuildThreads(0);
     return b;
 }
 
@@ -142,6 +144,32 @@ TEST(NavTileCache, AStartWithTheFileBuildsTheMeshAStartWithoutItWould) {
         const Built third = Build(c.wallX, file);
         EXPECT_EQ(third.tiles, plain.tiles);
         EXPECT_GE(third.fromCache, static_cast<int>(third.tiles.size()));
+    }
+    fs::remove_all(dir);
+}
+
+// A whole build makes the same mesh, to the byte, on one thread or on several: without the file, with a
+// file of another shop (some tiles found, the rest built on the threads and stored in order), and with
+// the file that build wrote.
+TEST(NavTileCache, ThreadsBuildTheSameMesh) {
+    test::TestWorld world;
+    const fs::path dir = fs::temp_directory_path() / ("cattery-navthreads-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "save.db.navtiles";
+    const Built one = Build(1.0f, {}, 1);
+    ASSERT_GT(one.tiles.size(), 8u);
+    for (int threads : {2, 3, 16}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(Build(1.0f, {}, threads).tiles, one.tiles);
+        fs::remove(file);
+        Build(-2.0f, file, threads);
+        const Built mixed = Build(1.0f, file, threads);
+        EXPECT_EQ(mixed.tiles, one.tiles);
+        EXPECT_GT(mixed.fromCache, 0);
+        EXPECT_LT(mixed.fromCache, static_cast<int>(one.tiles.size()));
+        const Built again = Build(1.0f, file, threads);
+        EXPECT_EQ(again.tiles, one.tiles);
+        EXPECT_GE(again.fromCache, static_cast<int>(one.tiles.size()));
     }
     fs::remove_all(dir);
 }
