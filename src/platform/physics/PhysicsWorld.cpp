@@ -219,7 +219,10 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
 
 void PhysicsWorld::TakeStaticChanges(std::vector<StaticChange>& out) {
     Impl& m = *impl_;
-    m.SyncScene(false);
+    m.sync.SyncStatic();
+    // The pass skipped dynamic bodies and triggers, whose fields may have changed since this frame's
+    // last probe: the next probe brings them in line.
+    m.syncedFrame = ~uint64_t(0);
     std::vector<StaticChange>& c = m.sync.staticChanges;
     out.insert(out.end(), c.begin(), c.end());
     c.clear();

@@ -56,8 +56,9 @@ public:
 
     // Static solid colliders and kinematic bodies with solid colliders that came, went, moved or changed
     // shape since the last call, as world boxes (a move gives the old and the new box), appended to out.
-    // Brings Bullet in line with the scene first, as a query does. For whatever caches the scene's
-    // fixed geometry (the navmesh); triggers and dynamic bodies never show up here.
+    // Brings Bullet's fixed geometry in line with the scene first (the rest waits for the next query or
+    // step). For whatever caches the scene's fixed geometry (the navmesh); triggers and dynamic bodies
+    // never show up here.
     void TakeStaticChanges(std::vector<StaticChange>& out);
 
     // For tests and benchmarks.

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Scene.h"
@@ -361,6 +363,16 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
              b.transform().SetLocalScale({1, 1, 0.5f});
          },
          Physics::kAllLayers, "Box", 4.5f},
+        {"a floating body resized",
+         [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->useGravity = false; },
+         [&](Range&, SceneObject& b) {
+             collider(b)->size = {2, 2, 6};
+         },
+         Physics::kAllLayers, "Box", 2, true},
+        {"a floating body made a trigger",
+         [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->useGravity = false; },
+         [&](Range&, SceneObject& b) { collider(b)->isTrigger = true; }, Physics::kAllLayers, "Wall", 9,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,6 +422,32 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
         ASSERT_TRUE(probe());
         ASSERT_NE(hit.collider, nullptr);
         EXPECT_EQ(hit.collider->name(), c.expectCollider) << "the next frame";
+        EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
+        Scene::SetCurrent(nullptr);
+    }
+    // A probe after the fixed geometry's report (the navmesh stage) sees every change made before the
+    // report, fields included, though the report itself only looks at what can change that geometry.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("probe after the report: ") + c.what);
+        Range r;
+        SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
+        Wall(r);
+        if (c.build) c.build(r, *box);
+        r.scene.RunFrame(0.02f);
+        Scene::SetCurrent(&r.scene);
+        RaycastHit hit;
+        auto probe = [&] {
+            return Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit, QueryTriggers::Ignore,
+                                    QuerySync::Moves);
+        };
+        ASSERT_TRUE(probe());
+        EXPECT_EQ(hit.collider->name(), "Box");
+        c.change(r, *box);
+        std::vector<PhysicsWorld::StaticChange> changes;
+        PhysicsWorld::Of(r.scene).TakeStaticChanges(changes);
+        ASSERT_TRUE(probe());
+        ASSERT_NE(hit.collider, nullptr);
+        EXPECT_EQ(hit.collider->name(), c.expectCollider);
         EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
         Scene::SetCurrent(nullptr);
     }
