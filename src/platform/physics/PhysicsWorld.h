@@ -63,6 +63,9 @@ public:
 
     // For tests and benchmarks.
     size_t bodyCount() const;
+    // Every ray through Bullet's own ray test, also those along an axis, which otherwise take a cheaper
+    // walk with the same results: for comparing the two.
+    void UseBulletRaysOnly(bool on);
     size_t awakeBodyCount() const;
     size_t triggerContactCount() const;
 
