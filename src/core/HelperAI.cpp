@@ -50,8 +50,13 @@ constexpr size_t kRoomsRoom = 32;
 constexpr size_t kBlockedRoom = 8;
 constexpr size_t kOthersRoom = 16;
 
+constexpr int32_t kTopLevel = 5;
+// The most a helper can ever carry: its list and its anchor keep room for that many, so that taking a
+// pet in hand for the first time at a new height allocates nothing.
+constexpr size_t kMostCarried = static_cast<size_t>(HelperAI::Capacity(kTopLevel));
+
 int32_t ClampLevel(int32_t level) {
-    return std::clamp(level, 1, 5);
+    return std::clamp(level, 1, kTopLevel);
 }
 
 }  // namespace
@@ -79,6 +84,7 @@ void HelperAI::Awake() {
     rooms_.reserve(kRoomsRoom);
     blocked_.reserve(kBlockedRoom);
     others_.reserve(kOthersRoom);
+    petCarryList.reserve(kMostCarried);
     if (!agent_) {
         Log::Error("{}: HelperAI needs an AvoidanceAgent on its object to walk", sceneObject().Path());
         return;
@@ -96,7 +102,11 @@ void HelperAI::OnDestroy() {
 void HelperAI::Init(int32_t creationIndex) {
     index = creationIndex;
     home = transform().position();
+    Transform& anchor = Anchor();
+    anchor.ReserveChildren(anchor.childCount() + kMostCarried);
     Restore();
+    // The key is made now, when the helper is made, and not by its first pet taken during play.
+    if (index >= 0 && !PlayerPrefs::HasKey(Key())) Save();
 }
 
 Transform& HelperAI::Anchor() {

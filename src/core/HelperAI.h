@@ -73,7 +73,7 @@ public:
     static int32_t Speed();
     static int32_t Carry();
     static float WalkSpeed(int32_t level) { return kBaseSpeed + kSpeedStep * static_cast<float>(level - 1); }
-    static int32_t Capacity(int32_t level) { return kBaseCarry + kCarryStep * (level - 1); }
+    static constexpr int32_t Capacity(int32_t level) { return kBaseCarry + kCarryStep * (level - 1); }
     std::string Key() const { return "staffpets" + std::to_string(index); }
 
     // Every helper at the top of the scene looks for work at once.

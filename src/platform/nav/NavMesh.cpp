@@ -63,6 +63,8 @@ NavMesh::NavMesh(Scene& scene)
       input_(std::make_unique<nav_detail::NavInput>()),
       scratch_(std::make_unique<nav_detail::TileScratch>()) {
     if (!TileCacheFile().empty()) cache_ = std::make_unique<nav_detail::NavTileCache>(TileCacheFile());
+    // The seekers' answers go through answer_: room for the longest path, so that none allocates.
+    answer_.vectorPath.reserve(kMaxPolys);
 }
 
 NavMesh::~NavMesh() = default;

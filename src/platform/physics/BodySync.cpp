@@ -511,39 +511,41 @@ void PhysicsWorld::BodySync::NoteStatic(const btCollisionObject& o) {
     staticChanges.push_back({ToGlm(lo), ToGlm(hi)});
 }
 
+// One collider's share of SyncColliders; moved: some transform may have changed since it last looked.
+[[gnu::always_inline]] inline void PhysicsWorld::BodySync::SyncCollider(ColliderState& s, bool moved) {
+    const Collider& c = *s.collider;
+    if (c.isTrigger != s.builtTrigger || c.center != s.builtCenter || ShapeChanged(c, s.builtShape) ||
+        CheckedLayer(*s.sceneObject, s.badLayerLogged) != s.builtLayer) {
+        s.resolve = structureDirty_ = true;
+        return;
+    }
+    if (!moved) return;
+    const Transform& t = *s.transform;
+    const uint32_t v = t.version();
+    if (v == s.syncedVersion) return;
+    s.syncedVersion = v;
+    const bool onBodyObject = s.owner && &s.owner->rb->sceneObject() == s.sceneObject;
+    if (AbsScale(t) != s.builtScale || (!onBodyObject && FindOwner(c) != s.owner)) {
+        s.resolve = structureDirty_ = true;
+        return;
+    }
+    if (s.object) {
+        PlaceObject(s);
+    } else if (s.memberOf && !onBodyObject) {
+        if (!SameTransform(MemberLocal(*s.memberOf, s), s.local)) {
+            s.memberOf->rebuild = true;
+            structureDirty_ = true;
+        }
+    }
+}
+
 void PhysicsWorld::BodySync::SyncColliders() {
     // Every transform in the world has been in line since the last pass unless the count moved: only
     // the fields can have changed.
     const bool moved = moves_ != collidersSeen_;
     collidersSeen_ = moves_;
-    for (auto& sp : colliders) {
-        ColliderState& s = *sp;
-        if (s.resolve) continue;
-        const Collider& c = *s.collider;
-        if (c.isTrigger != s.builtTrigger || c.center != s.builtCenter || ShapeChanged(c, s.builtShape) ||
-            CheckedLayer(*s.sceneObject, s.badLayerLogged) != s.builtLayer) {
-            s.resolve = structureDirty_ = true;
-            continue;
-        }
-        if (!moved) continue;
-        const Transform& t = *s.transform;
-        const uint32_t v = t.version();
-        if (v == s.syncedVersion) continue;
-        s.syncedVersion = v;
-        const bool onBodyObject = s.owner && &s.owner->rb->sceneObject() == s.sceneObject;
-        if (AbsScale(t) != s.builtScale || (!onBodyObject && FindOwner(c) != s.owner)) {
-            s.resolve = structureDirty_ = true;
-            continue;
-        }
-        if (s.object) {
-            PlaceObject(s);
-        } else if (s.memberOf && !onBodyObject) {
-            if (!SameTransform(MemberLocal(*s.memberOf, s), s.local)) {
-                s.memberOf->rebuild = true;
-                structureDirty_ = true;
-            }
-        }
-    }
+    for (auto& sp : colliders)
+        if (!sp->resolve) SyncCollider(*sp, moved);
 }
 
 // After the step only the bodies have moved, and with them the triggers riding on them.
@@ -558,53 +560,90 @@ void PhysicsWorld::BodySync::SyncRidingTriggers() {
     }
 }
 
+// One body's share of SyncBodies.
+[[gnu::always_inline]] inline void PhysicsWorld::BodySync::SyncBody(BodyState& b, bool moved,
+                                                                    bool applyMoves) {
+    RigidBody& rb = *b.rb;
+    Transform& t = *b.transform;
+    b.movedThisStep = false;
+    // A placement written after MovePosition wins over the move.
+    if (moved && rb.hasMove_ && t.position() != rb.moveFrom_) rb.hasMove_ = false;
+    if (b.rebuild || BodyFieldsChanged(b)) RebuildBody(b);
+    btRigidBody& body = *b.body;
+    if (moved && t.version() != b.syncedVersion) {
+        if (b.builtKinematic) NoteStatic(body);
+        const btTransform pose = BodyPose(rb);
+        body.setWorldTransform(pose);
+        body.setInterpolationWorldTransform(pose);
+        if (!b.builtKinematic) body.activate(true);
+        bullet_.world.updateSingleAabb(&body);
+        if (b.builtKinematic) NoteStatic(body);
+        b.syncedVersion = t.version();
+        changes_.Touch(b);
+        b.movedThisStep = true;
+    }
+    if (!applyMoves || !rb.hasMove_) return;
+    rb.hasMove_ = false;
+    btTransform target = body.getWorldTransform();
+    if (b.builtKinematic) {
+        NoteStatic(body);
+        // Bullet derives the velocity from the interpolation transform to this one.
+        target.setOrigin(ToBt(rb.moveTarget_));
+        body.setWorldTransform(target);
+        NoteStatic(body);
+    } else {
+        const btVector3 from = target.getOrigin();
+        target.setOrigin(SweepMove(bullet_.world, b, from, target.getRotation(), ToBt(rb.moveTarget_) - from,
+                                   GroupOf(b.builtLayer), MaskOf(b.builtLayer)));
+        body.setWorldTransform(target);
+        body.setInterpolationWorldTransform(target);
+        body.activate(true);
+    }
+    bullet_.world.updateSingleAabb(&body);
+    changes_.Touch(b);
+    b.movedThisStep = true;
+}
+
 void PhysicsWorld::BodySync::SyncBodies(bool applyMoves) {
     // As for the colliders: with the count unmoved no body's transform changed since the last pass, so
     // neither can a placement have been written after a MovePosition.
     const bool moved = moves_ != bodiesSeen_;
     bodiesSeen_ = moves_;
+    for (auto& bp : bodies)
+        SyncBody(*bp, moved, applyMoves);
+    // Both passes have seen every transform: the static pass has nothing left to look at.
+    if (collidersSeen_ == moves_) staticSeen_ = moves_;
+}
+
+void PhysicsWorld::BodySync::SyncStatic() {
+    Flush();
+    const bool moved = moves_ != staticSeen_;
+    staticSeen_ = moves_;
+    for (auto& sp : colliders) {
+        ColliderState& s = *sp;
+        if (s.resolve) continue;
+        // A trigger is no fixed geometry, wherever it goes, unless it turns solid.
+        if (s.object && s.builtTrigger) {
+            if (!s.collider->isTrigger) s.resolve = structureDirty_ = true;
+            continue;
+        }
+        // A solid on a dynamic body's own object belongs to that body whatever its fields say.
+        if (s.memberOf && !s.memberOf->builtKinematic && !s.memberOf->rb->isKinematic &&
+            &s.memberOf->rb->sceneObject() == s.sceneObject)
+            continue;
+        SyncCollider(s, moved);
+    }
+    Flush();
     for (auto& bp : bodies) {
         BodyState& b = *bp;
-        RigidBody& rb = *b.rb;
-        Transform& t = *b.transform;
-        b.movedThisStep = false;
-        // A placement written after MovePosition wins over the move.
-        if (moved && rb.hasMove_ && t.position() != rb.moveFrom_) rb.hasMove_ = false;
-        if (b.rebuild || BodyFieldsChanged(b)) RebuildBody(b);
-        btRigidBody& body = *b.body;
-        if (moved && t.version() != b.syncedVersion) {
-            if (b.builtKinematic) NoteStatic(body);
-            const btTransform pose = BodyPose(rb);
-            body.setWorldTransform(pose);
-            body.setInterpolationWorldTransform(pose);
-            if (!b.builtKinematic) body.activate(true);
-            bullet_.world.updateSingleAabb(&body);
-            if (b.builtKinematic) NoteStatic(body);
-            b.syncedVersion = t.version();
-            changes_.Touch(b);
-            b.movedThisStep = true;
+        // A dynamic body is no fixed geometry until it turns kinematic; only a placement written after
+        // its MovePosition is noted now, as the full pass would, before the body may go back.
+        if (!b.builtKinematic && !b.rebuild && !b.rb->isKinematic) {
+            RigidBody& rb = *b.rb;
+            if (moved && rb.hasMove_ && b.transform->position() != rb.moveFrom_) rb.hasMove_ = false;
+            continue;
         }
-        if (!applyMoves || !rb.hasMove_) continue;
-        rb.hasMove_ = false;
-        btTransform target = body.getWorldTransform();
-        if (b.builtKinematic) {
-            NoteStatic(body);
-            // Bullet derives the velocity from the interpolation transform to this one.
-            target.setOrigin(ToBt(rb.moveTarget_));
-            body.setWorldTransform(target);
-            NoteStatic(body);
-        } else {
-            const btVector3 from = target.getOrigin();
-            target.setOrigin(SweepMove(bullet_.world, b, from, target.getRotation(),
-                                       ToBt(rb.moveTarget_) - from, GroupOf(b.builtLayer),
-                                       MaskOf(b.builtLayer)));
-            body.setWorldTransform(target);
-            body.setInterpolationWorldTransform(target);
-            body.activate(true);
-        }
-        bullet_.world.updateSingleAabb(&body);
-        changes_.Touch(b);
-        b.movedThisStep = true;
+        SyncBody(b, moved, false);
     }
 }
 

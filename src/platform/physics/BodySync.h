@@ -30,6 +30,11 @@ public:
     void Flush();
     void SyncColliders();
     void SyncBodies(bool applyMoves);
+    // The same passes for only what can change the fixed geometry: static solids, kinematic bodies and
+    // their colliders, solids that may leave or join a body, triggers turned solid and bodies turned
+    // kinematic. The rest (dynamic bodies and their own colliders, triggers) waits for the next full
+    // pass, which finds it as it would have; what this one brought in line it finds done.
+    void SyncStatic();
     // After the step: the bodies' new placements into their transforms, then the triggers riding on them
     // into Bullet.
     void WriteBack();
@@ -57,6 +62,8 @@ private:
     bool RescaleSoleMember(physics_detail::BodyState& b, physics_detail::ColliderState& s,
                            const ColliderShape& d, const glm::vec3& scale);
     bool BodyFieldsChanged(const physics_detail::BodyState& b);
+    void SyncCollider(physics_detail::ColliderState& s, bool moved);
+    void SyncBody(physics_detail::BodyState& b, bool moved, bool applyMoves);
 
 public:
     // For probes: the count of transform changes seen, and whether an addition or a layer change waits.
@@ -80,6 +87,7 @@ private:
     uint64_t moves_ = 1;
     uint64_t collidersSeen_ = 0;
     uint64_t bodiesSeen_ = 0;
+    uint64_t staticSeen_ = 0;
     uint32_t layerRevision_ = 0;
     bool structureDirty_ = false;
     bool resolveAll_ = false;

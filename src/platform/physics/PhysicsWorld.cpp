@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/physics/BodySync.h"
 #include "platform/physics/TriggerContacts.h"
@@ -94,6 +95,63 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     int childIndex = -1;
 };
 
+// A ray along an axis (the walkers' ground probes, straight down): Bullet's broadphase ray test, with a
+// box overlap in place of its slab test at the inner nodes of its trees, which for such a ray is a
+// fraction of the cost. The box is the ray's, widened far beyond any rounding of the slab test, so it
+// takes every node the slab test takes; the leaves get the slab test itself, with the values Bullet's ray
+// callback works out. A leaf passes only inside an inner node that would pass too (a node's bounds hold
+// its children's), and the trees are walked as Bullet walks them, so the same leaves come in the same
+// order: the same hits, ties going the same way.
+void AxisRayTest(const btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
+                 btCollisionWorld::RayResultCallback& cb, std::vector<const btDbvtNode*>& stack) {
+    btVector3 dir = to - from;
+    dir.normalize();
+    btVector3 inverse;
+    for (int k = 0; k < 3; ++k)
+        inverse[k] = dir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[k];
+    unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+    const btScalar lambdaMax = dir.dot(to - from);
+    const btScalar far = std::max({std::abs(from.x()), std::abs(from.y()), std::abs(from.z()),
+                                   std::abs(to.x()), std::abs(to.y()), std::abs(to.z())});
+    const btScalar margin = btScalar(1e-3) + btScalar(1e-6) * far;
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const btVector3 widen(margin, margin, margin);
+    const btDbvtVolume near = btDbvtVolume::FromMM(lo - widen, hi + widen);
+    const btTransform fromPose(btMatrix3x3::getIdentity(), from);
+    const btTransform toPose(btMatrix3x3::getIdentity(), to);
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (!tree.m_root) continue;
+        stack.clear();
+        stack.push_back(tree.m_root);
+        do {
+            const btDbvtNode* n = stack.back();
+            stack.pop_back();
+            if (!Intersect(n->volume, near)) continue;
+            if (n->isinternal()) {
+                stack.push_back(n->childs[0]);
+                stack.push_back(n->childs[1]);
+                continue;
+            }
+            const btVector3 bounds[2] = {n->volume.Mins(), n->volume.Maxs()};
+            btScalar enter = 1;
+            if (!btRayAabb2(from, inverse, signs, bounds, enter, 0, lambdaMax)) continue;
+            // As Bullet's: nothing more once a hit at the very start is found.
+            if (cb.m_closestHitFraction == btScalar(0)) continue;
+            auto* o =
+                static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(n->data)->m_clientObject);
+            if (cb.needsCollision(o->getBroadphaseHandle()))
+                btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
+                                                o->getWorldTransform(), cb);
+        } while (!stack.empty());
+    }
+}
+
+bool AlongAnAxis(const btVector3& from, const btVector3& to) {
+    return (from.x() == to.x()) + (from.y() == to.y()) + (from.z() == to.z()) >= 2;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -123,6 +181,9 @@ struct PhysicsWorld::Impl {
     }
     uint64_t syncedFrame = ~uint64_t(0);
     uint64_t syncedMoves = 0;
+    // AxisRayTest's walk through a tree, with room for deeper trees than the shop's.
+    std::vector<const btDbvtNode*> rayStack;
+    bool bulletRaysOnly = false;
 };
 
 PhysicsWorld& PhysicsWorld::Of(Scene& scene) {
@@ -140,6 +201,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene, *
     // Bullet's sleep delay is one global for every world: set it once, not by every world being made.
     [[maybe_unused]] static const bool setOnce = (gDeactivationTime = kSleepDelay, true);
     m.changes.changed.reserve(256);
+    m.rayStack.reserve(128);
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -191,7 +253,10 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     const btVector3 from = ToBt(origin);
     const btVector3 to = ToBt(origin + dir * reach);
     RayCallback cb(from, to, layerMask, triggers == QueryTriggers::Collide);
-    m.bullet.world.rayTest(from, to, cb);
+    if (!m.bulletRaysOnly && AlongAnAxis(from, to))
+        AxisRayTest(m.bullet.broadphase, from, to, cb, m.rayStack);
+    else
+        m.bullet.world.rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     if (hit) {
         const auto* e = static_cast<const Entry*>(cb.m_collisionObject->getUserPointer());
@@ -219,10 +284,17 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
 
 void PhysicsWorld::TakeStaticChanges(std::vector<StaticChange>& out) {
     Impl& m = *impl_;
-    m.SyncScene(false);
+    m.sync.SyncStatic();
+    // The pass skipped dynamic bodies and triggers, whose fields may have changed since this frame's
+    // last probe: the next probe brings them in line.
+    m.syncedFrame = ~uint64_t(0);
     std::vector<StaticChange>& c = m.sync.staticChanges;
     out.insert(out.end(), c.begin(), c.end());
     c.clear();
+}
+
+void PhysicsWorld::UseBulletRaysOnly(bool on) {
+    impl_->bulletRaysOnly = on;
 }
 
 size_t PhysicsWorld::bodyCount() const {

@@ -56,12 +56,16 @@ public:
 
     // Static solid colliders and kinematic bodies with solid colliders that came, went, moved or changed
     // shape since the last call, as world boxes (a move gives the old and the new box), appended to out.
-    // Brings Bullet in line with the scene first, as a query does. For whatever caches the scene's
-    // fixed geometry (the navmesh); triggers and dynamic bodies never show up here.
+    // Brings Bullet's fixed geometry in line with the scene first (the rest waits for the next query or
+    // step). For whatever caches the scene's fixed geometry (the navmesh); triggers and dynamic bodies
+    // never show up here.
     void TakeStaticChanges(std::vector<StaticChange>& out);
 
     // For tests and benchmarks.
     size_t bodyCount() const;
+    // Every ray through Bullet's own ray test, also those along an axis, which otherwise take a cheaper
+    // walk with the same results: for comparing the two.
+    void UseBulletRaysOnly(bool on);
     size_t awakeBodyCount() const;
     size_t triggerContactCount() const;
 

@@ -28,6 +28,9 @@ public:
     // keepWorld = true keeps the world placement; false keeps the local values under the new parent.
     void SetParent(Transform* newParent, bool keepWorld = true);
     size_t childCount() const { return children_.size(); }
+    // Room for n children, so that parenting up to that many here allocates nothing (a stack of carried
+    // pets filled during play).
+    void ReserveChildren(size_t n) { children_.reserve(n); }
     const std::vector<Transform*>& children() const { return children_; }
     // A child path such as "spots/0"; nullptr when any step is missing.
     Transform* Find(std::string_view path) const;

@@ -257,6 +257,62 @@ TEST(StaticChanges, WhatThePhysicsWorldReports) {
          [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->isKinematic = true; },
          [](Scene& s, BoxCollider& c) { s.Destroy(&c.sceneObject()); },
          {here}},
+        {"grown",
+         nullptr,
+         [](Scene&, BoxCollider& c) {
+             c.size = {1, 3, 1};
+         },
+         {here, {{1.5f, -1, 2.5f}, {2.5f, 2, 3.5f}}}},
+        {"a trigger made solid",
+         [](BoxCollider& c) { c.isTrigger = true; },
+         [](Scene&, BoxCollider& c) { c.isTrigger = false; },
+         {here}},
+        {"a trigger grown",
+         [](BoxCollider& c) { c.isTrigger = true; },
+         [](Scene&, BoxCollider& c) {
+             c.size = {1, 3, 1};
+         },
+         {}},
+        {"a dynamic body grown",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->useGravity = false; },
+         [](Scene&, BoxCollider& c) {
+             c.size = {1, 3, 1};
+         },
+         {}},
+        {"a dynamic body made kinematic",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->useGravity = false; },
+         [](Scene&, BoxCollider& c) { c.sceneObject().GetComponent<RigidBody>()->isKinematic = true; },
+         {here}},
+        {"a dynamic body made kinematic and grown",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->useGravity = false; },
+         [](Scene&, BoxCollider& c) {
+             c.sceneObject().GetComponent<RigidBody>()->isKinematic = true;
+             c.size = {1, 3, 1};
+         },
+         {{{1.5f, -1, 2.5f}, {2.5f, 2, 3.5f}}}},
+        {"a kinematic body made dynamic",
+         [](BoxCollider& c) {
+             auto* rb = c.sceneObject().AddComponent<RigidBody>();
+             rb->isKinematic = true;
+             rb->useGravity = false;
+         },
+         [](Scene&, BoxCollider& c) { c.sceneObject().GetComponent<RigidBody>()->isKinematic = false; },
+         {here}},
+        {"a kinematic body placed",
+         [](BoxCollider& c) { c.sceneObject().AddComponent<RigidBody>()->isKinematic = true; },
+         [](Scene&, BoxCollider& c) {
+             c.transform().SetPosition({6, 0.5f, 3});
+         },
+         {here, there}},
+        {"taken off a dynamic body",
+         [](BoxCollider& c) {
+             SceneObject* body = c.sceneObject().scene().CreateObject("Body");
+             body->transform().SetPosition({2, 0.5f, 3});
+             body->AddComponent<RigidBody>()->useGravity = false;
+             c.transform().SetParent(&body->transform(), true);
+         },
+         [](Scene&, BoxCollider& c) { c.transform().SetParent(nullptr, true); },
+         {here}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

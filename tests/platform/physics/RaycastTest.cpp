@@ -3,10 +3,14 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Scene.h"
@@ -361,6 +365,16 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
              b.transform().SetLocalScale({1, 1, 0.5f});
          },
          Physics::kAllLayers, "Box", 4.5f},
+        {"a floating body resized",
+         [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->useGravity = false; },
+         [&](Range&, SceneObject& b) {
+             collider(b)->size = {2, 2, 6};
+         },
+         Physics::kAllLayers, "Box", 2, true},
+        {"a floating body made a trigger",
+         [](Range&, SceneObject& b) { b.AddComponent<RigidBody>()->useGravity = false; },
+         [&](Range&, SceneObject& b) { collider(b)->isTrigger = true; }, Physics::kAllLayers, "Wall", 9,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -413,6 +427,32 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
         EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
         Scene::SetCurrent(nullptr);
     }
+    // A probe after the fixed geometry's report (the navmesh stage) sees every change made before the
+    // report, fields included, though the report itself only looks at what can change that geometry.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("probe after the report: ") + c.what);
+        Range r;
+        SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
+        Wall(r);
+        if (c.build) c.build(r, *box);
+        r.scene.RunFrame(0.02f);
+        Scene::SetCurrent(&r.scene);
+        RaycastHit hit;
+        auto probe = [&] {
+            return Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit, QueryTriggers::Ignore,
+                                    QuerySync::Moves);
+        };
+        ASSERT_TRUE(probe());
+        EXPECT_EQ(hit.collider->name(), "Box");
+        c.change(r, *box);
+        std::vector<PhysicsWorld::StaticChange> changes;
+        PhysicsWorld::Of(r.scene).TakeStaticChanges(changes);
+        ASSERT_TRUE(probe());
+        ASSERT_NE(hit.collider, nullptr);
+        EXPECT_EQ(hit.collider->name(), c.expectCollider);
+        EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
+        Scene::SetCurrent(nullptr);
+    }
 }
 
 // A collider switched on after a query is seen by the next, and one switched off is not.
@@ -434,6 +474,130 @@ TEST(RaycastPlacement, SeesAColliderSwitchedOnSinceTheLastQuery) {
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Physics::kAllLayers, &hit));
     EXPECT_EQ(hit.collider->name(), "Wall");
     Scene::SetCurrent(nullptr);
+}
+
+// Rays along an axis take their own walk through Bullet's trees; it must find exactly what Bullet's own
+// ray test finds: the same collider (ties between boxes with the same top included), point, normal and
+// distance, bit for bit. A floor of tiles whose edges the rays run along, boxes turned and not, spheres,
+// capsules, triggers, a kinematic body with an off-centre box, turned walls and bodies still falling
+// (both of Bullet's trees hold something).
+TEST(RaycastAlongAnAxis, FindsWhatBulletsOwnTestFinds) {
+    Range r;
+    for (int x = -3; x < 3; ++x)
+        for (int z = -3; z < 3; ++z)
+            r.Box("Tile", {x + 0.5f, -0.5f, z + 0.5f}, {1, 1, 1});
+    // Under some tiles a second, narrower box with the same top: rays through both tops meet them at the
+    // same distance, and the first met is reported.
+    for (int x = -3; x < 3; x += 2)
+        for (int z = -3; z < 3; z += 2)
+            r.Box("Under", {x + 0.5f, -1.0f, z + 0.5f}, {0.6f, 2, 0.6f});
+    std::mt19937 random(7);
+    auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    for (int i = 0; i < 12; ++i) {
+        SceneObject* b =
+            r.Box("Block", {in(-3, 3), in(0, 1.5f), in(-3, 3)}, {in(0.2f, 1), in(0.2f, 1), in(0.2f, 1)});
+        if (i % 3 == 0)
+            b->transform().SetRotation(
+                glm::angleAxis(in(0, 3), glm::normalize(glm::vec3(in(-1, 1), 1, in(-1, 1)))));
+        if (i % 4 == 1) b->GetComponent<BoxCollider>()->isTrigger = true;
+        if (i % 5 == 2) b->layer = kPetLayer;
+    }
+    for (int i = 0; i < 6; ++i) {
+        SceneObject* o = r.scene.CreateObject("Round");
+        o->transform().SetPosition({in(-3, 3), in(0.3f, 2), in(-3, 3)});
+        if (i % 2)
+            o->AddComponent<SphereCollider>()->radius = in(0.1f, 0.5f);
+        else
+            o->AddComponent<CapsuleCollider>()->direction = i % 3;
+    }
+    SceneObject* lift = r.scene.CreateObject("Lift");
+    lift->transform().SetPosition({1, 0.25f, -1});
+    lift->AddComponent<RigidBody>()->isKinematic = true;
+    lift->AddComponent<BoxCollider>()->center = {0.5f, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        SceneObject* o = r.Box("Falling", {in(-2.5f, 2.5f), in(1, 4), in(-2.5f, 2.5f)}, glm::vec3(0.4f));
+        o->AddComponent<RigidBody>();
+    }
+    // Walls turned a quarter round, as the shop's wings have them: their bounds come out of the turn a
+    // rounding away from where the walls are, and the rays below run down their faces to the last bit.
+    std::vector<glm::vec3> onFaces;
+    for (int i = 0; i < 4; ++i) {
+        const float x = -2.7f + 1.3f * static_cast<float>(i), z = -2.2f + 0.9f * static_cast<float>(i);
+        SceneObject* w = r.Box("Wall", {x, 0.7f, z}, {1.2f, 1.4f, 0.3f});
+        w->transform().SetRotation(
+            glm::angleAxis(glm::radians(90.0f * static_cast<float>(i + 1)), glm::vec3(0, 1, 0)));
+        for (float face : {x - 0.15f, x + 0.15f}) {
+            float f = face;
+            for (int k = 0; k < 4; ++k)
+                f = std::nextafter(f, -10.0f);
+            for (int k = 0; k < 9; ++k, f = std::nextafter(f, 10.0f))
+                onFaces.push_back({f, 2.5f, z + 0.1f});
+        }
+    }
+    // A block alone (x 5 to 6, y 0 to 2, z 5 to 6) whose bounds are its faces to a rounding: Bullet's
+    // slab test takes a ray along the low face of the bounds and not one along the high face. The rays
+    // run along each face a few bits either side, some from high above.
+    r.Box("Edge", {5.5f, 1, 5.5f}, {1, 2, 1});
+    auto around = [](float v, auto&& add) {
+        float f = v;
+        for (int k = 0; k < 3; ++k)
+            f = std::nextafter(f, -100.0f);
+        for (int k = 0; k < 7; ++k, f = std::nextafter(f, 100.0f))
+            add(f);
+    };
+    for (float face : {5.0f, 6.0f}) {
+        around(face, [&](float f) {
+            onFaces.push_back({f, 3, 5.5f});
+            onFaces.push_back({f, 50, 5.5f});
+            onFaces.push_back({5.5f, 50, f});
+            onFaces.push_back({f, -1, 5.5f});
+        });
+    }
+    around(2.0f, [&](float f) { onFaces.push_back({4, f, 5.5f}); });
+    // A thin bound as the shop's walls have, and rays down its sides from high above: along the high
+    // side Bullet's own test finds nothing, though its convex cast would meet the face.
+    r.Box("Bound", {-11.2f, 1.5f, 0}, {0.3f, 3, 30});
+    for (float face : {-11.35f, -11.05f})
+        around(face, [&](float f) {
+            onFaces.push_back({f, 50, -3.0f});
+            onFaces.push_back({f, 50, 2.6f});
+        });
+    PhysicsWorld& physics = PhysicsWorld::Of(r.scene);
+    const glm::vec3 axes[] = {{0, -1, 0}, {0, 1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    const QueryTriggers triggerModes[] = {QueryTriggers::Ignore, QueryTriggers::Collide};
+    const uint32_t masks[] = {Physics::kAllLayers, 1u};
+    for (int frame = 0; frame < 40; frame += 8) {
+        for (int f = 0; f < 8; ++f)
+            r.scene.RunFrame(0.02f);
+        // Tile edges and corners (on the grid and half way), then anywhere.
+        std::vector<glm::vec3> starts;
+        for (float x = -3.0f; x <= 3.0f; x += 0.5f)
+            for (float z = -3.0f; z <= 3.0f; z += 0.5f)
+                starts.push_back({x, 1.0f, z});
+        for (int i = 0; i < 150; ++i)
+            starts.push_back({in(-3.5f, 3.5f), in(-0.5f, 3), in(-3.5f, 3.5f)});
+        starts.insert(starts.end(), onFaces.begin(), onFaces.end());
+        for (const glm::vec3& start : starts)
+            for (const glm::vec3& axis : axes)
+                for (QueryTriggers triggers : triggerModes)
+                    for (uint32_t mask : masks) {
+                        RaycastHit own, bullets;
+                        const float reach = start.y > 10 ? 60.0f : 3.0f;
+                        physics.UseBulletRaysOnly(false);
+                        const bool hit = physics.Raycast(start, axis, reach, mask, &own, triggers);
+                        physics.UseBulletRaysOnly(true);
+                        const bool bulletHit = physics.Raycast(start, axis, reach, mask, &bullets, triggers);
+                        SCOPED_TRACE(::testing::Message()
+                                     << "frame " << frame << " from " << start.x << ", " << start.y << ", "
+                                     << start.z << " along " << axis.x << ", " << axis.y << ", " << axis.z);
+                        ASSERT_EQ(hit, bulletHit);
+                        if (!hit) continue;
+                        EXPECT_EQ(own.collider, bullets.collider);
+                        EXPECT_EQ(own.point, bullets.point);
+                        EXPECT_EQ(own.normal, bullets.normal);
+                        EXPECT_EQ(own.distance, bullets.distance);
+                    }
+    }
 }
 
 }  // namespace

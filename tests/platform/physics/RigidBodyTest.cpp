@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -204,6 +205,17 @@ TEST_F(Bodies, MovePositionKeepsTheVelocityAndALaterPlacementWins) {
     rb->transform().SetPosition({-2, 0, 0});
     Steps(1);
     EXPECT_NEAR(rb->transform().position().x, -2.0f, 1e-4f) << "the placement after the move wins";
+
+    // A placement seen by the world between the move and the step wins even when the body is put back
+    // where the move was asked from: the fixed geometry's report (the navmesh stage, between Update and
+    // LateUpdate) sees the world as a query does.
+    rb->MovePosition({5, 0, 0});
+    rb->transform().SetPosition({-3, 0, 0});
+    std::vector<PhysicsWorld::StaticChange> changes;
+    PhysicsWorld::Of(scene).TakeStaticChanges(changes);
+    rb->transform().SetPosition({-2, 0, 0});
+    Steps(1);
+    EXPECT_NEAR(rb->transform().position().x, -2.0f, 1e-4f) << "a placement after the move, then back";
 }
 
 struct ForceCase {
