@@ -133,9 +133,11 @@ int RunPlay(const Options& o) {
     std::unique_ptr<PrefsStore> store = OpenSave(o);
     if (!store) return 1;
     int status = 0;
-    // Sound, gamepads and their rumble as the vibrator: each falls back to nothing when absent.
-    AudioDevice::Open();
+    // Sound, gamepads and their rumble as the vibrator: each falls back to nothing when absent. The
+    // sound device is looked for while the scene loads and the first frame draws; gamepads first, so
+    // SDL's subsystems start on this thread before the probe's.
     InputRouter::InitGamepads();
+    AudioDevice::OpenInBackground();
     GamepadVibrator vibrator(MultiHaptic::kPlayerClass);
     {
         Engine engine(*store);
