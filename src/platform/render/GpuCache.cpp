@@ -7,6 +7,7 @@
 #include "platform/render/ImageIO.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
+#include "platform/render/MipChain.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/render/UiOcclusion.h"
 #include "platform/ui/FontAtlas.h"
@@ -200,7 +201,10 @@ GpuTexture& GpuCache::TextureFor(const Texture* t) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  flipped.data());
     g.opaque = LargestOpaqueRect(flipped.data(), img.width, img.height);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    int level = 0;
+    for (const MipLevel& m : MipLevelsBelow(flipped.data(), img.width, img.height))
+        glTexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, m.width, m.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     m.rgba.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
