@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/audio/AudioChannels.h"
@@ -90,10 +91,15 @@ void AudioDevice::OpenInBackground() {
     if (gTried) return;
     gTried = true;
     gProbeDone.store(false, std::memory_order_relaxed);
-    gProber = std::thread([] {
-        gProbe = RunProbe();
-        gProbeDone.store(true, std::memory_order_release);
-    });
+    try {
+        gProber = std::thread([] {
+            gProbe = RunProbe();
+            gProbeDone.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the probe runs here, as Open's does.
+        TakeOver(RunProbe());
+    }
 }
 
 void AudioDevice::Close() {

@@ -6,7 +6,9 @@
 // (finding out that there is no sound card can take a tenth of a second), and the main thread takes the
 // device over the first time it asks IsOpen after the probe ended. Sounds played before that are
 // dropped, as sounds are when there is no device; a looping sound started then is heard from its next
-// Play.
+// Play. While the probe runs: SDL keeps its subsystem counts unguarded, so nothing else may start or stop
+// an SDL subsystem (start video and gamepads before, stop them after Close); and stderr is silenced for
+// the whole process, so only our own log lines (Log) reach the terminal, not what other code prints there.
 #include <cstdint>
 
 namespace cattery {
