@@ -94,6 +94,8 @@ void AudioDevice::OpenInBackground() {
     try {
         gProber = std::thread([] {
             gProbe = RunProbe();
+            // SDL frees what it keeps per thread (its error text) only for threads it made itself.
+            SDL_TLSCleanup();
             gProbeDone.store(true, std::memory_order_release);
         });
     } catch (const std::system_error&) {
