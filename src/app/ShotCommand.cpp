@@ -1,4 +1,5 @@
 // The two commands that draw: `play` (the window) and `shot` (one frame off-screen to a PNG).
+#include <SDL2/SDL.h>
 #include <fmt/format.h>
 #include <cstdlib>
 #include <string_view>
@@ -121,6 +122,9 @@ int RunPlay(const Options& o) {
     std::thread opener([&] {
         window = GlWindow::Open(WindowOptions{}, &why);
         if (window) window->ReleaseContext();
+        // SDL frees what it keeps per thread (its error text, the current context) only for threads it
+        // made itself.
+        SDL_TLSCleanup();
     });
     struct Joined {
         std::thread& t;
