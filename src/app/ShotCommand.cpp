@@ -23,6 +23,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/ImageIO.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/TextureDecode.h"
 #include "platform/scene/Scene.h"
 #include "player/CameraFollow.h"
 #include "player/PlayerController.h"
@@ -142,6 +143,8 @@ int RunPlay(const Options& o) {
         // The vibrator belongs to the engine's world, as the search paths and the seed do.
         JavaBridge::SetBackend(&vibrator);
         const bool started = StartScene(engine, o);
+        // What the first frame would decode before uploading it is decoded while the window opens.
+        if (started) DecodeTexturesAhead();
         opener.join();
         // With no display SDL falls back to its offscreen driver: a window nobody sees is no window.
         const char* asked = std::getenv("SDL_VIDEODRIVER");
