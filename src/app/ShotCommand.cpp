@@ -25,6 +25,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureDecode.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/FontAtlas.h"
 #include "player/CameraFollow.h"
 #include "player/PlayerController.h"
 #include "settings/MultiHaptic.h"
@@ -143,8 +144,12 @@ int RunPlay(const Options& o) {
         // The vibrator belongs to the engine's world, as the search paths and the seed do.
         JavaBridge::SetBackend(&vibrator);
         const bool started = StartScene(engine, o);
-        // What the first frame would decode before uploading it is decoded while the window opens.
-        if (started) DecodeTexturesAhead();
+        // What the first frame would read before it draws is read while the window opens: the loaded
+        // textures' pixels, and the interface font (found through fontconfig and parsed on first use).
+        if (started) {
+            DecodeTexturesAhead();
+            FontAtlas::Default();
+        }
         opener.join();
         // With no display SDL falls back to its offscreen driver: a window nobody sees is no window.
         const char* asked = std::getenv("SDL_VIDEODRIVER");
