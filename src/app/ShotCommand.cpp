@@ -118,7 +118,8 @@ int RunPlay(const Options& o) {
     LibraryNoise::Show(o.verbose);
     // The window and its GL context (mostly the GL driver loading and starting) open on a thread of their
     // own while this one reads the save and loads the scene, which needs no GL; then the context comes
-    // over here. Nothing else starts SDL meanwhile.
+    // over here. Nothing else starts SDL meanwhile, and while the opener keeps the graphics libraries
+    // quiet only our own log lines reach stderr (see LibraryNoise).
     std::string why;
     std::unique_ptr<GlWindow> window;
     std::thread opener([&] {
