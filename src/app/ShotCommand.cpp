@@ -1,7 +1,9 @@
 // The two commands that draw: `play` (the window) and `shot` (one frame off-screen to a PNG).
+#include <SDL2/SDL.h>
 #include <fmt/format.h>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "app/CommandLine.h"
 #include "app/PlayerInput.h"
@@ -21,7 +23,9 @@
 #include "platform/render/Camera.h"
 #include "platform/render/ImageIO.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/TextureDecode.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/FontAtlas.h"
 #include "player/CameraFollow.h"
 #include "player/PlayerController.h"
 #include "settings/MultiHaptic.h"
@@ -112,39 +116,68 @@ int RunShot(const Options& o) {
 
 int RunPlay(const Options& o) {
     LibraryNoise::Show(o.verbose);
+    // The window and its GL context (mostly the GL driver loading and starting) open on a thread of their
+    // own while this one reads the save and loads the scene, which needs no GL; then the context comes
+    // over here. Nothing else starts SDL meanwhile, and while the opener keeps the graphics libraries
+    // quiet only our own log lines reach stderr (see LibraryNoise).
     std::string why;
-    auto window = GlWindow::Open(WindowOptions{}, &why);
-    // With no display SDL falls back to its offscreen driver: a window nobody sees is no window.
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (window && window->videoDriver() == "offscreen" &&
-        !(asked && std::string_view(asked) == "offscreen")) {
-        window.reset();
-        why = "no display: only the offscreen video driver is available";
-    }
-    if (!window) {
-        fmt::print(
-            stderr,
-            "cattery: cannot open the game window ({}).\n"
-            "`cattery sim` runs the game without a display; `cattery shot --out FILE.png` renders a frame.\n"
-            "{}",
-            why, o.verbose ? "" : "`--verbose` shows what the graphics libraries said.\n");
-        return 1;
-    }
+    std::unique_ptr<GlWindow> window;
+    std::thread opener([&] {
+        window = GlWindow::Open(WindowOptions{}, &why);
+        if (window) window->ReleaseContext();
+        // SDL frees what it keeps per thread (its error text, the current context) only for threads it
+        // made itself.
+        SDL_TLSCleanup();
+    });
+    struct Joined {
+        std::thread& t;
+        ~Joined() {
+            if (t.joinable()) t.join();
+        }
+    } joined{opener};
     std::unique_ptr<PrefsStore> store = OpenSave(o);
     if (!store) return 1;
     int status = 0;
-    // Sound, gamepads and their rumble as the vibrator: each falls back to nothing when absent.
-    AudioDevice::Open();
-    InputRouter::InitGamepads();
+    // Gamepads and their rumble as the vibrator, and sound: each falls back to nothing when absent.
     GamepadVibrator vibrator(MultiHaptic::kPlayerClass);
     {
         Engine engine(*store);
         // The vibrator belongs to the engine's world, as the search paths and the seed do.
         JavaBridge::SetBackend(&vibrator);
-        if (!StartScene(engine, o)) {
-            AudioDevice::Close();
+        const bool started = StartScene(engine, o);
+        // What the first frame would read before it draws is read while the window opens: the loaded
+        // textures' pixels, and the interface font (found through fontconfig and parsed on first use).
+        if (started) {
+            DecodeTexturesAhead();
+            FontAtlas::Default();
+        }
+        opener.join();
+        // With no display SDL falls back to its offscreen driver: a window nobody sees is no window.
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (window && window->videoDriver() == "offscreen" &&
+            !(asked && std::string_view(asked) == "offscreen")) {
+            window.reset();
+            why = "no display: only the offscreen video driver is available";
+        }
+        if (window && !window->TakeContext()) {
+            window.reset();
+            why = fmt::format("cannot make the GL context current: {}", SDL_GetError());
+        }
+        if (!window) {
+            fmt::print(
+                stderr,
+                "cattery: cannot open the game window ({}).\n"
+                "`cattery sim` runs the game without a display; `cattery shot --out FILE.png` renders a "
+                "frame.\n"
+                "{}",
+                why, o.verbose ? "" : "`--verbose` shows what the graphics libraries said.\n");
             return 1;
         }
+        if (!started) return 1;
+        // The sound device is looked for while the first frame draws; gamepads first, so SDL's subsystems
+        // start on this thread before the probe's.
+        InputRouter::InitGamepads();
+        AudioDevice::OpenInBackground();
         PlayerJoystick player;
         InputRouter input(&player);
         const glm::ivec2 ws = window->windowSize();

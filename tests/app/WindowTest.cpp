@@ -263,4 +263,34 @@ TEST(Window, QuitAfterFramesEndsRightAfterTheFirstSwap) {
     EXPECT_EQ(all.find("quit after 30 s"), std::string::npos) << all;     // not ended by the time bound
 }
 
+// The window opens on a thread of its own while the scene loads: a scene that fails ends the game with
+// its message and status 1 once the window opened meanwhile is closed, whether the scene's file is missing or
+// wrong inside.
+TEST(Window, ASceneThatFailsWhileTheWindowOpensEndsTheGameWithItsMessage) {
+    struct Case {
+        const char* scene;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/nonexistent/cattery-no-scene.json", "cannot open the file"},
+        {CATTERY_TEST_FIXTURES "/scenes/bad_field.json", "bad_field.json"},
+    };
+    for (const Case& c : cases) {
+        const std::string cmd =
+            std::string("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 800x1400x24' ") +
+            CATTERY_BINARY + " play --memory --scene " + c.scene +
+            " --quit-after-frames 1 --quit-after 30 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string all;
+        char buf[1024];
+        while (std::fgets(buf, sizeof buf, p))
+            all += buf;
+        const int st = pclose(p);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << c.scene << "\n" << all;
+        EXPECT_NE(all.find(c.message), std::string::npos) << c.scene << "\n" << all;
+        EXPECT_EQ(all.find("cannot open the game window"), std::string::npos) << c.scene << "\n" << all;
+    }
+}
+
 }  // namespace

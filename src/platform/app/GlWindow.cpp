@@ -173,6 +173,14 @@ bool GlWindow::HandleEvent(const SDL_Event& e) {
     }
 }
 
+void GlWindow::ReleaseContext() {
+    SDL_GL_MakeCurrent(window_, nullptr);
+}
+
+bool GlWindow::TakeContext() {
+    return SDL_GL_MakeCurrent(window_, context_) == 0;
+}
+
 void GlWindow::Swap() {
     SDL_GL_SwapWindow(window_);
 }

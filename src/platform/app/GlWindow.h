@@ -36,6 +36,10 @@ public:
     // display, a display change); true when they changed.
     bool HandleEvent(const SDL_Event& e);
     void Swap();
+    // The context is current on one thread at a time: a thread that opened the window for another lets
+    // go of it, and the thread that draws takes it (false with SDL's error when it cannot).
+    void ReleaseContext();
+    bool TakeContext();
     // Full screen on the window's display, or back. On X11 with no window manager to grant it, the window
     // itself is moved over the whole display and back (SDL would report the display's size for a window
     // that never changed).

@@ -28,6 +28,20 @@ bool LibraryNoise::shown() {
     return gShown;
 }
 
+void LibraryNoise::WriteOwn(const char* data, size_t size) {
+    std::lock_guard lock(gMutex);
+    if (gSaved < 0) {
+        std::fwrite(data, 1, size, stderr);
+        return;
+    }
+    while (size > 0) {
+        const ssize_t n = write(gSaved, data, size);
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
 LibraryNoise::LibraryNoise() : holding_(!gShown) {
     if (!holding_) return;
     std::lock_guard lock(gMutex);

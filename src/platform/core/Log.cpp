@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string>
+
+#include "platform/core/LibraryNoise.h"
 
 namespace cattery {
 namespace {
@@ -39,7 +42,10 @@ void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     if (!s.quiet && !s.capture) {
-        std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
+        std::string line = Prefix(level);
+        line.append(text);
+        line += '\n';
+        LibraryNoise::WriteOwn(line.data(), line.size());
     }
     if (level == LogLevel::Error) ++s.errors;
     if (s.ring.size() == kRingSize) s.ring.pop_front();

@@ -3,9 +3,17 @@
 #include <stb/stb_image.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/WorldLocal.h"
 #include "platform/resources/Resources.h"
 
 namespace cattery {
+namespace {
+
+struct FileTextures {
+    std::vector<std::weak_ptr<Texture>> all;
+};
+
+}  // namespace
 
 std::shared_ptr<Texture> LoadTextureFile(const std::filesystem::path& file) {
     int w = 0, h = 0, channels = 0;
@@ -16,7 +24,17 @@ std::shared_ptr<Texture> LoadTextureFile(const std::filesystem::path& file) {
     }
     auto t = std::make_shared<Texture>(w, h);
     t->file = file;
+    std::vector<std::weak_ptr<Texture>>& all = WorldLocal<FileTextures>().all;
+    std::erase_if(all, [](const std::weak_ptr<Texture>& x) { return x.expired(); });
+    all.push_back(t);
     return t;
+}
+
+std::vector<std::shared_ptr<Texture>> LoadedFileTextures() {
+    std::vector<std::shared_ptr<Texture>> out;
+    for (const std::weak_ptr<Texture>& x : WorldLocal<FileTextures>().all)
+        if (auto t = x.lock()) out.push_back(std::move(t));
+    return out;
 }
 
 void RegisterTextureLoader() {

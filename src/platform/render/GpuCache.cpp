@@ -4,10 +4,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/image/Texture.h"
-#include "platform/render/ImageIO.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/render/TextureDecode.h"
 #include "platform/render/UiOcclusion.h"
 #include "platform/ui/FontAtlas.h"
 #include "platform/ui/UIVertex.h"
@@ -182,9 +182,9 @@ GpuTexture& GpuCache::TextureFor(const Texture* t) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return g;
     }
-    Image8 img;
     std::string why;
-    if (t->file.empty() || !ReadPng(t->file, img, &why)) {
+    const std::shared_ptr<DecodedTexture> d = t->file.empty() ? nullptr : TakeDecoded(*t, &why);
+    if (!d) {
         if (!t->file.empty()) Log::Error("texture \"{}\": {}", t->file.string(), why);
         const uint8_t px[4] = {255, 255, 255, 255};
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
@@ -192,21 +192,19 @@ GpuTexture& GpuCache::TextureFor(const Texture* t) {
         g.width = g.height = 1;
         return g;
     }
-    // Files keep the top row first; GL's first row is the bottom one, where UV v = 0 is.
-    std::vector<uint8_t> flipped(img.rgba.size());
-    const size_t row = size_t(img.width) * 4;
-    for (int y = 0; y < img.height; ++y)
-        std::copy_n(&img.rgba[size_t(img.height - 1 - y) * row], row, &flipped[size_t(y) * row]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 flipped.data());
-    g.opaque = LargestOpaqueRect(flipped.data(), img.width, img.height);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d->base.width, d->base.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 d->base.rgba.data());
+    g.opaque = d->opaque;
+    int level = 0;
+    for (const MipLevel& m : d->below)
+        glTexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, m.width, m.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     m.rgba.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    g.width = img.width;
-    g.height = img.height;
+    g.width = d->base.width;
+    g.height = d->base.height;
     return g;
 }
 

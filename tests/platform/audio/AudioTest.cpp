@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/LibraryNoise.h"
 #include "platform/core/Log.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/Scene.h"
@@ -373,6 +375,86 @@ TEST_F(AudioDriver, NoDeviceMeansSilenceAndOneInfoLine) {
     AudioSource* source = scene.CreateObject("sfx")->AddComponent<AudioSource>();
     source->PlayOneShot(Tone(0.1));
     EXPECT_EQ(source->record().played, 1u);
+}
+
+// The window's start looks for the device on a thread; whoever asks first after that gets the device
+// the probe found, opened once, with its channels ready, and a Close mid-probe leaves nothing open.
+TEST_F(AudioDriver, BackgroundProbeHandsOverTheDeviceOnce) {
+    struct Case {
+        const char* name;
+        const char* driver;
+        bool closeAtOnce;  // Close while the probe may still be running
+        bool opens;
+    };
+    const Case cases[] = {
+        {"dummy device", "dummy", false, true},
+        {"no device", "no-such-driver", false, false},
+        {"closed mid-probe, opened again", "dummy", true, true},
+    };
+    for (const Case& c : cases) {
+        Use(c.driver);
+        LogCapture log;
+        Log::SetQuiet(true);
+        AudioDevice::OpenInBackground();
+        AudioDevice::OpenInBackground();  // a second start is no second probe
+        if (c.closeAtOnce) {
+            // Whatever the probe had opened is released, and the next Open starts afresh.
+            AudioDevice::Close();
+            EXPECT_FALSE(AudioDevice::IsOpen()) << c.name;
+            EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << c.name;
+        }
+        const uint64_t probed = AudioDevice::generation();
+        EXPECT_EQ(AudioDevice::Open(), c.opens) << c.name << ": " << SDL_GetError();
+        EXPECT_EQ(AudioDevice::Open(), c.opens) << c.name;
+        EXPECT_EQ(AudioDevice::IsOpen(), c.opens) << c.name;
+        EXPECT_EQ(AudioDevice::generation() - probed, c.opens ? 1u : 0u) << c.name;
+        EXPECT_EQ(log.Count(LogLevel::Info), c.driver == std::string("no-such-driver") ? 1u : 0u)
+            << c.name << ": " << log.All();
+        if (c.opens) {
+            int rate = 0, channels = 0;
+            Uint16 format = 0;
+            EXPECT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1) << c.name;
+            EXPECT_EQ(Mix_AllocateChannels(-1), AudioDevice::kChannels) << c.name;
+            Scene scene;
+            AudioSource* sfx = scene.CreateObject("sfx")->AddComponent<AudioSource>();
+            sfx->PlayOneShot(Tone(5.0));
+            EXPECT_EQ(Mix_Playing(-1), 1) << c.name;
+        } else {
+            EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << c.name;
+        }
+        Log::SetQuiet(false);
+        AudioDevice::Close();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << c.name;
+    }
+}
+
+// The probe silences what the sound libraries print on the process's stderr, from its own thread, while
+// the main thread goes on loading: our own lines must still reach the terminal then.
+TEST(AudioProbeNoise, OurLinesReachTheTerminalWhileALibraryIsSilenced) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "cattery_noise_test.txt";
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    std::FILE* sink = std::fopen(file.string().c_str(), "w");
+    ASSERT_NE(sink, nullptr);
+    ASSERT_GE(dup2(fileno(sink), STDERR_FILENO), 0);
+    LibraryNoise::Show(false);
+    {
+        const LibraryNoise quiet;
+        const char noise[] = "a library talking\n";
+        [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, noise, sizeof noise - 1);
+        Log::Error("the shop's scene is broken at line 3");
+    }
+    Log::Info("after the noise");
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(sink);
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    EXPECT_NE(text.find("error: the shop's scene is broken at line 3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("after the noise\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("a library talking"), std::string::npos) << text;
 }
 
 TEST_F(AudioDriver, OneShotsOverlapAndMuteSilencesThemOnTheDevice) {
