@@ -17,22 +17,18 @@
 #endif
 
 namespace cattery {
-namespace {
 
-// The GL driver keeps a few blocks from its start for the life of the process and frees them in no
-// way we can call; sanitizer builds leave them out of the leak report.
-struct DriverAllocations {
+GlWindow::DriverAllocations::DriverAllocations() {
 #if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() {
-        __lsan_disable();
-    }
-    ~DriverAllocations() {
-        __lsan_enable();
-    }
+    __lsan_disable();
 #endif
-};
+}
 
-}  // namespace
+GlWindow::DriverAllocations::~DriverAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // The driver's threads keep blocks of their own too; those are named by the driver's libraries, which

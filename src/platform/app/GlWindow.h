@@ -23,6 +23,16 @@ struct WindowOptions {
 
 class GlWindow {
 public:
+    // While one lives, what the GL driver allocates is left out of the leak report of sanitizer builds:
+    // the driver keeps blocks from its start, and from its mipmap blits, for the life of the process and
+    // frees them in no way we can call. Put one round driver calls that make such blocks.
+    struct DriverAllocations {
+        DriverAllocations();
+        ~DriverAllocations();
+        DriverAllocations(const DriverAllocations&) = delete;
+        DriverAllocations& operator=(const DriverAllocations&) = delete;
+    };
+
     // Null with `error` set when there is no display or no usable GL context.
     static std::unique_ptr<GlWindow> Open(const WindowOptions& options, std::string* error);
     ~GlWindow();

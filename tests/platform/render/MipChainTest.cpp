@@ -12,25 +12,8 @@
 #include "platform/app/GlWindow.h"
 #include "platform/render/Gl.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace cattery {
 namespace {
-
-// The driver's mipmap blits keep blocks of its own for the life of the process, as its start does (see
-// GlWindow): sanitizer builds leave them out of the leak report.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() {
-        __lsan_disable();
-    }
-    ~DriverAllocations() {
-        __lsan_enable();
-    }
-#endif
-};
 
 std::vector<uint8_t> Noise(int width, int height, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -89,7 +72,7 @@ TEST(MipChain, LevelsAreTheBytesTheDriverMakes) {
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         {
-            [[maybe_unused]] const DriverAllocations driver;
+            [[maybe_unused]] const GlWindow::DriverAllocations driver;
             glGenerateMipmap(GL_TEXTURE_2D);
         }
         const std::vector<MipLevel> levels = MipLevelsBelow(px.data(), s.width, s.height);
