@@ -261,6 +261,7 @@ TEST(Window, QuitAfterFramesEndsRightAfterTheFirstSwap) {
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << all;
     EXPECT_NE(all.find("window: x11 driver"), std::string::npos) << all;  // the window came up
     EXPECT_EQ(all.find("quit after 30 s"), std::string::npos) << all;     // not ended by the time bound
+    EXPECT_NE(all.find("shown 1 frames"), std::string::npos) << all;      // said right after the swap
 }
 
 // The window opens on a thread of its own while the scene loads: a scene that fails ends the game with

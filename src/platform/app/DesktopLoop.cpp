@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <fmt/format.h>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/app/Engine.h"
 #include "platform/app/GlWindow.h"
@@ -157,7 +158,11 @@ int RunDesktop(Engine& engine, GlWindow& window, InputSink* input, const Desktop
             engine.RunFrame(dt);
         }
         window.Swap();
-        if (options.quitAfterFrames > 0 && ++framesShown >= options.quitAfterFrames) break;
+        if (options.quitAfterFrames > 0 && ++framesShown >= options.quitAfterFrames) {
+            fmt::print("shown {} frames\n", framesShown);
+            std::fflush(stdout);
+            break;
+        }
 
         if (options.quitAfter > 0.0 &&
             double(SDL_GetPerformanceCounter() - start) / double(freq) >= options.quitAfter) {

@@ -23,7 +23,8 @@ struct DesktopOptions {
     // under a virtual X server.
     double quitAfter = 0.0;
     // Frames after whose swap the loop ends the same way; 0 never. For timing the start-up to the first
-    // frame on screen.
+    // frame on screen: right after that swap "shown N frames" goes to stdout, flushed, so a caller
+    // reading the pipe knows when the frame was on screen, before the teardown and the exit.
     int64_t quitAfterFrames = 0;
     // Writes "window: ..." and pause changes to the log, for those checks.
     bool report = false;
