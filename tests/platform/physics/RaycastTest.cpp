@@ -5,6 +5,8 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/BoxCollider.h"
@@ -376,82 +378,55 @@ TEST(RaycastPlacement, SeesEveryChangeMadeSinceTheLastQuery) {
          [&](Range&, SceneObject& b) { collider(b)->isTrigger = true; }, Physics::kAllLayers, "Wall", 9,
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Range r;
-        SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
-        Wall(r);
-        if (c.build) c.build(r, *box);
-        r.scene.RunFrame(0.02f);
-        Scene::SetCurrent(&r.scene);
-        RaycastHit hit;
-        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit));
-        ASSERT_NE(hit.collider, nullptr);
-        EXPECT_EQ(hit.collider->name(), "Box");
-        EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
-        c.change(r, *box);
-        for (int again = 0; again < 2; ++again) {
-            SCOPED_TRACE(again ? "second query" : "first query");
-            ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit));
-            ASSERT_NE(hit.collider, nullptr);
-            EXPECT_EQ(hit.collider->name(), c.expectCollider);
-            EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
-        }
-        Scene::SetCurrent(nullptr);
-    }
-    // The same changes seen by probes, as the customers' ground rays make them.
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("probe: ") + c.what);
-        Range r;
-        SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
-        Wall(r);
-        if (c.build) c.build(r, *box);
-        r.scene.RunFrame(0.02f);
-        Scene::SetCurrent(&r.scene);
-        RaycastHit hit;
-        auto probe = [&] {
-            return Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit, QueryTriggers::Ignore,
-                                    QuerySync::Moves);
-        };
-        ASSERT_TRUE(probe());
-        EXPECT_EQ(hit.collider->name(), "Box");
-        c.change(r, *box);
-        ASSERT_TRUE(probe());
-        ASSERT_NE(hit.collider, nullptr);
-        EXPECT_EQ(hit.collider->name(), c.fieldOnly ? "Box" : c.expectCollider);
-        EXPECT_NEAR(hit.distance, c.fieldOnly ? 4.0f : c.expectDistance, 1e-3f);
-        r.scene.RunFrame(0.02f);
-        ASSERT_TRUE(probe());
-        ASSERT_NE(hit.collider, nullptr);
-        EXPECT_EQ(hit.collider->name(), c.expectCollider) << "the next frame";
-        EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
-        Scene::SetCurrent(nullptr);
-    }
-    // A probe after the fixed geometry's report (the navmesh stage) sees every change made before the
+    // Each change seen by queries, by probes (as the customers' ground rays make them), and by a probe
+    // after the fixed geometry's report (the navmesh stage), which sees every change made before the
     // report, fields included, though the report itself only looks at what can change that geometry.
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("probe after the report: ") + c.what);
-        Range r;
-        SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
-        Wall(r);
-        if (c.build) c.build(r, *box);
-        r.scene.RunFrame(0.02f);
-        Scene::SetCurrent(&r.scene);
-        RaycastHit hit;
-        auto probe = [&] {
-            return Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit, QueryTriggers::Ignore,
-                                    QuerySync::Moves);
-        };
-        ASSERT_TRUE(probe());
-        EXPECT_EQ(hit.collider->name(), "Box");
-        c.change(r, *box);
-        std::vector<PhysicsWorld::StaticChange> changes;
-        PhysicsWorld::Of(r.scene).TakeStaticChanges(changes);
-        ASSERT_TRUE(probe());
-        ASSERT_NE(hit.collider, nullptr);
-        EXPECT_EQ(hit.collider->name(), c.expectCollider);
-        EXPECT_NEAR(hit.distance, c.expectDistance, 1e-3f);
-        Scene::SetCurrent(nullptr);
+    enum class Look { Query, Probe, ProbeAfterReport };
+    const std::pair<Look, const char*> looks[] = {{Look::Query, "query: "},
+                                                  {Look::Probe, "probe: "},
+                                                  {Look::ProbeAfterReport, "probe after the report: "}};
+    for (const auto& [look, label] : looks) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(label) + c.what);
+            Range r;
+            SceneObject* box = r.Box("Box", {0, 0, 5}, glm::vec3(2));
+            Wall(r);
+            if (c.build) c.build(r, *box);
+            r.scene.RunFrame(0.02f);
+            Scene::SetCurrent(&r.scene);
+            RaycastHit hit;
+            auto expect = [&](std::string_view collider, float distance, const char* when) {
+                SCOPED_TRACE(when);
+                ASSERT_TRUE(look == Look::Query ? Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit)
+                                                : Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, c.mask, &hit,
+                                                                   QueryTriggers::Ignore, QuerySync::Moves));
+                ASSERT_NE(hit.collider, nullptr);
+                EXPECT_EQ(hit.collider->name(), collider);
+                EXPECT_NEAR(hit.distance, distance, 1e-3f);
+            };
+            expect("Box", 4.0f, "before the change");
+            c.change(r, *box);
+            switch (look) {
+                case Look::Query:
+                    expect(c.expectCollider, c.expectDistance, "first query");
+                    expect(c.expectCollider, c.expectDistance, "second query");
+                    break;
+                case Look::Probe:
+                    // A probe sees moves at once; a change of fields only from the next frame.
+                    expect(c.fieldOnly ? "Box" : c.expectCollider, c.fieldOnly ? 4.0f : c.expectDistance,
+                           "the same frame");
+                    r.scene.RunFrame(0.02f);
+                    expect(c.expectCollider, c.expectDistance, "the next frame");
+                    break;
+                case Look::ProbeAfterReport: {
+                    std::vector<PhysicsWorld::StaticChange> changes;
+                    PhysicsWorld::Of(r.scene).TakeStaticChanges(changes);
+                    expect(c.expectCollider, c.expectDistance, "after the report");
+                    break;
+                }
+            }
+            Scene::SetCurrent(nullptr);
+        }
     }
 }
 
