@@ -499,9 +499,9 @@ void TweenManager::Resolve(uint32_t i, Hot& r) {
     const Transform* parent = t.parent();
     if (r.kind == TweenKind::Move) {
         // A blend of two points maps to the blend of their images, so the parent's inverse is needed
-        // only here and not on every update.
+        // only here and not on every update (and the parent keeps it for every tween under it).
         if (parent) {
-            const glm::mat4 inv = glm::inverse(parent->localToWorldMatrix());
+            const glm::mat4& inv = parent->worldToLocalMatrix();
             r.from = glm::vec4(glm::vec3(inv * glm::vec4(Xyz(l.worldFrom), 1.0f)), 0.0f);
             r.to = glm::vec4(glm::vec3(inv * glm::vec4(Xyz(l.worldTo), 1.0f)), 0.0f);
         } else {
