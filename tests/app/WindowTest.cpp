@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "RunCattery.h"
+
 // After gtest: Xlib's macros (None, Bool, Status) break its headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -229,17 +231,11 @@ TEST(Window, WithoutADisplayPlaySaysSoAndPointsToSim) {
     // Asked for X11 with no server, and left to SDL, which falls back to its offscreen driver.
     const char* environments[] = {"SDL_VIDEODRIVER=x11", "-u SDL_VIDEODRIVER"};
     for (const char* env : environments) {
-        const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + env +
-                                " SDL_AUDIODRIVER=dummy " + CATTERY_BINARY +
-                                " play --memory --quit-after 5 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string all;
-        char buf[1024];
-        while (std::fgets(buf, sizeof buf, p))
-            all += buf;
-        const int st = pclose(p);
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << env << "\n" << all;
+        const cattery::testing::RunResult run = cattery::testing::CatteryIn(
+            std::string("-u DISPLAY -u WAYLAND_DISPLAY ") + env + " SDL_AUDIODRIVER=dummy",
+            "play --memory --quit-after 5");
+        const std::string& all = run.out;
+        EXPECT_EQ(run.status, 1) << env << "\n" << all;
         EXPECT_NE(all.find("cannot open the game window"), std::string::npos) << env << "\n" << all;
         EXPECT_NE(all.find("cattery sim"), std::string::npos) << env << "\n" << all;
     }
@@ -248,17 +244,11 @@ TEST(Window, WithoutADisplayPlaySaysSoAndPointsToSim) {
 // The start-up timing's way out: the loop ends right after its first swap, well before the time bound,
 // and the game closes as if the window had been closed.
 TEST(Window, QuitAfterFramesEndsRightAfterTheFirstSwap) {
-    const std::string cmd =
+    const cattery::testing::RunResult run = cattery::testing::RunShell(
         std::string("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 800x1400x24' ") +
-        CATTERY_BINARY + " play --memory --quit-after-frames 1 --quit-after 30 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string all;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, p))
-        all += buf;
-    const int st = pclose(p);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << all;
+        CATTERY_BINARY + " play --memory --quit-after-frames 1 --quit-after 30");
+    const std::string& all = run.out;
+    EXPECT_EQ(run.status, 0) << all;
     EXPECT_NE(all.find("window: x11 driver"), std::string::npos) << all;  // the window came up
     EXPECT_EQ(all.find("quit after 30 s"), std::string::npos) << all;     // not ended by the time bound
     EXPECT_NE(all.find("shown 1 frames"), std::string::npos) << all;      // said right after the swap
@@ -277,18 +267,11 @@ TEST(Window, ASceneThatFailsWhileTheWindowOpensEndsTheGameWithItsMessage) {
         {CATTERY_TEST_FIXTURES "/scenes/bad_field.json", "bad_field.json"},
     };
     for (const Case& c : cases) {
-        const std::string cmd =
+        const cattery::testing::RunResult run = cattery::testing::RunShell(
             std::string("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 800x1400x24' ") +
-            CATTERY_BINARY + " play --memory --scene " + c.scene +
-            " --quit-after-frames 1 --quit-after 30 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string all;
-        char buf[1024];
-        while (std::fgets(buf, sizeof buf, p))
-            all += buf;
-        const int st = pclose(p);
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << c.scene << "\n" << all;
+            CATTERY_BINARY + " play --memory --scene " + c.scene + " --quit-after-frames 1 --quit-after 30");
+        const std::string& all = run.out;
+        EXPECT_EQ(run.status, 1) << c.scene << "\n" << all;
         EXPECT_NE(all.find(c.message), std::string::npos) << c.scene << "\n" << all;
         EXPECT_EQ(all.find("cannot open the game window"), std::string::npos) << c.scene << "\n" << all;
     }
